@@ -10,7 +10,7 @@ bash scripts/pg.sh
 export PGPASSWORD=vumbexl
 PSQL=(psql -h 127.0.0.1 -p 5432 -U sys -X -q -v ON_ERROR_STOP=1)
 if ! "${PSQL[@]}" -d postgres -tAc "select 1 from pg_database where datname='korvast'" | grep -q 1; then
-  "${PSQL[@]}" -d postgres -c "CREATE DATABASE korvast"
+  "${PSQL[@]}" -d postgres -c "CREATE DATABASE korvast TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'"
   if ! { "${PSQL[@]}" -d korvast -f sql/schema.sql &&
          "${PSQL[@]}" -d korvast -f sql/seed.sql &&
          "${PSQL[@]}" -d korvast -f sql/demo.sql; }; then
