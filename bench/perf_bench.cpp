@@ -91,11 +91,10 @@ QList<QDate> benchDays() {
 int journalDay(QApplication& application, const QString& db, int runs) {
     startProgram(application, db);
     const QList<QDate> days = benchDays();
-    std::vector<double> ours, cpu, floor, sent;
+    std::vector<double> ours, cpu, floor;
     int rows = 0;
     for (int run = 0; run < runs; ++run) {
         QString script = QStringLiteral("\\o /dev/null\n\\timing on\n");
-        QString asSent = script;
         for (const QDate& day : days) {
             QElapsedTimer t;
             t.start();
@@ -108,25 +107,19 @@ int journalDay(QApplication& application, const QString& db, int runs) {
                 const data::Query& q = DataModule6->smenaQuery(shift);
                 if (run == 0) rows += q.recordCount();
                 script += inlined(q) + ";\n";
-                asSent += data::sql::read(inlined(q)) + ";\n";
             }
         }
-        for (const auto& [text, into] :
-             {std::pair{&script, &floor}, std::pair{&asSent, &sent}}) {
-            const std::vector<double> each = psqlTimes(psql(db, {}, *text));
-            if (each.size() != size_t(days.size()) * 4) qFatal("psql gave %zu times", each.size());
-            for (size_t i = 0; i < each.size(); i += 4)
-                into->push_back(each[i] + each[i + 1] + each[i + 2] + each[i + 3]);
-        }
+        const std::vector<double> each = psqlTimes(psql(db, {}, script));
+        if (each.size() != size_t(days.size()) * 4) qFatal("psql gave %zu times", each.size());
+        for (size_t i = 0; i < each.size(); i += 4)
+            floor.push_back(each[i] + each[i + 1] + each[i + 2] + each[i + 3]);
     }
     std::printf("%lld days, %d records listed in all, %d runs\n", qlonglong(days.size()), rows,
                 runs);
     printTimes("day's journal, journal window", ours);
     printTimes("  of it the client's processor time", cpu);
     printTimes("the same four statements in psql", floor);
-    printTimes("  as the program sends them (data::sql::read)", sent);
-    std::printf("ratio of medians %.2f (%.2f to the statements as sent)\n",
-                median(ours) / median(floor), median(ours) / median(sent));
+    std::printf("ratio of medians %.2f\n", median(ours) / median(floor));
     return 0;
 }
 

@@ -63,44 +63,37 @@ template <class T> T* make() {
 } // namespace
 
 namespace {
-// The built-in account's part of the string.
-const QLatin1String BuiltInAccount("UID=sys;PWD=vumbexl;");
-// libpq's options for a list of servers: the one that accepts writes, briefly each.
-const QLatin1String SeveralServers(";pqopt={target_session_attrs=read-write connect_timeout=3}");
+// The built-in account's part of the text.
+const QLatin1String BuiltInAccount("user=sys password=vumbexl");
 
 Login started;
 } // namespace
 
 QString connectionString(const QString& database, const QString& server) {
-    QString text =
-        QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=") + database +
-        QStringLiteral(";SERVER=") + server +
-        QStringLiteral(";PORT=5432;UID=sys;PWD=vumbexl;SSLmode=allow;") +
-        QStringLiteral("ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;"
-                       "RowVersioning=0;ShowSystemTables=0;Fetch=100;UnknownSizes=0;"
-                       "MaxVarcharSize=255;MaxLongVarcharSize=8190;") +
-        QStringLiteral("Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;"
-                       "UnknownsAsLongVarchar=0;BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;"
-                       "LFConversion=1;UpdatableCursors=1;") +
-        QStringLiteral("TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;"
-                       "LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;XaOpt=1");
-    if (server.contains(u',')) text += SeveralServers;
-    return text;
+    // TCP keepalives find a link that died in seconds instead of the system's two hours; of
+    // several servers the first that accepts writes is taken, waiting briefly for each
+    const bool several = server.contains(u',');
+    return QStringLiteral("host=") + connectionValue(server) + QStringLiteral(" port=5432 dbname=") +
+           connectionValue(database) + u' ' + BuiltInAccount +
+           QStringLiteral(" sslmode=allow application_name=tabel keepalives=1 keepalives_idle=10 "
+                          "keepalives_interval=5 keepalives_count=3 connect_timeout=") +
+           (several ? QStringLiteral("3 target_session_attrs=read-write") : QStringLiteral("10"));
 }
 
 QString connectionValue(const QString& value) {
-    static const QString special = QStringLiteral(";{}= \t");
     bool plain = !value.isEmpty();
     for (QChar c : value)
-        if (special.contains(c)) plain = false;
+        if (c.isSpace() || c == u'\'' || c == u'\\' || c == u'=') plain = false;
     if (plain) return value;
-    return u'{' + QString(value).replace(u'}', QLatin1String("}}")) + u'}';
+    QString quoted = value;
+    quoted.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
+    return u'\'' + quoted + u'\'';
 }
 
 QString connectionString(const QString& database, const QString& server, const QString& user,
                          const QString& password) {
-    QString account = QStringLiteral("UID=") + connectionValue(user) + u';';
-    if (!password.isEmpty()) account += QStringLiteral("PWD=") + connectionValue(password) + u';';
+    QString account = QStringLiteral("user=") + connectionValue(user);
+    if (!password.isEmpty()) account += QStringLiteral(" password=") + connectionValue(password);
     return connectionString(database, server).replace(BuiltInAccount, account);
 }
 

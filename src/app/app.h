@@ -19,16 +19,16 @@ struct Login {
 // --user=NAME) in any order; PGUSER when --user is not given.
 Login loginOf(const QStringList& params);
 
-// "DRIVER={PostgreSQL UNICODE};DATABASE=<database>;SERVER=<server>;PORT=5432;…;XaOpt=1".
-// A server that lists several hosts ("db1,db2") adds the driver's libpq options that take
-// the first that accepts writes, waiting 3 s for each.
+// "host=<server> port=5432 dbname=<database> user=sys password=… sslmode=allow
+// application_name=tabel keepalives=1 … connect_timeout=10". A server that lists several
+// hosts ("db1,db2") takes the first that accepts writes, waiting 3 s for each.
 QString connectionString(const QString& database, const QString& server);
-// The same as the person user: UID and PWD are the person's; without a password the
-// driver's library finds one where the user keeps it (PGPASSWORD, a password file) or the
-// server asks none.
+// The same as the person user: user and password are the person's; without a password the
+// library finds one where the user keeps it (PGPASSWORD, a password file) or the server asks
+// none.
 QString connectionString(const QString& database, const QString& server, const QString& user,
                          const QString& password);
-// A value as a connection string carries it, in braces where it needs them.
+// A value as a connection text carries it, between apostrophes where it needs them.
 QString connectionValue(const QString& value);
 // The string of a login: the built-in one when it names no server.
 QString connectionStringFor(const Login& login, const QString& password = QString());

@@ -102,11 +102,11 @@ const QString Columns = QStringLiteral(
 
 void setRowHistory(Query& query, const QString& table, qint64 rowId) {
     query.close();
+    query.setParam(QStringLiteral("h_table"), table);
+    query.setParam(QStringLiteral("h_row"), QString::number(rowId));
     query.setSql(QStringLiteral("select ") + Columns +
-                 QStringLiteral(" from accounts_dep.change_log where table_name=") +
-                 sql::quoted(table) + QStringLiteral(" and row_id=") +
-                 sql::quoted(QString::number(rowId)) +
-                 QStringLiteral(" order by logged desc"));
+                 QStringLiteral(" from accounts_dep.change_log where table_name=:h_table and "
+                                "row_id=:h_row order by logged desc"));
 }
 
 void setDeletedRecords(Query& query, const QDate& day) {
@@ -123,9 +123,15 @@ void setChanges(Query& query, const ChangeFilter& f) {
     query.close();
     QString where = QStringLiteral(" where at >= ") + sql::toDate(f.from) +
                     QStringLiteral(" and at < ") + sql::toDate(f.to.addDays(1));
-    if (!f.login.isEmpty()) where += QStringLiteral(" and login=") + sql::quoted(f.login);
-    if (!f.action.isEmpty()) where += QStringLiteral(" and action=") + sql::quoted(f.action);
-    if (!f.table.isEmpty()) where += QStringLiteral(" and table_name=") + sql::quoted(f.table);
+    auto equal = [&](const char* column, const QString& value) {
+        if (value.isEmpty()) return;
+        const QString name = QStringLiteral("h_") + QLatin1String(column);
+        query.setParam(name, value);
+        where += QStringLiteral(" and ") + QLatin1String(column) + QStringLiteral("=:") + name;
+    };
+    equal("login", f.login);
+    equal("action", f.action);
+    equal("table_name", f.table);
     query.setSql(QStringLiteral("select ") + Columns +
                  QStringLiteral(" from accounts_dep.change_log") + where +
                  QStringLiteral(" order by logged desc"));

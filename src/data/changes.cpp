@@ -3,20 +3,16 @@
 #include "data/connection.h"
 #include "data/sql_text.h"
 
-#include <QAtomicInt>
 #include <QHash>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QSocketNotifier>
+#include <libpq-fe.h>
 #include <algorithm>
 #include <utility>
 
 namespace data {
 
 namespace {
-QAtomicInt counter;
-
 const QString Channel = QLatin1String(ChangesChannel);
 // How the server lists the listening sessions, and those probes and readings go through.
 const QLatin1String ListenerName("tabel_listener");
@@ -27,63 +23,37 @@ constexpr qsizetype PassedCap = 100000;
 
 using sql::quoted;
 
-// The options of an ODBC connection string by upper-case key, braces taken off (a value in
-// braces may hold ";" and "=", and "}}" stands for "}").
-QHash<QString, QString> options(const QString& connectionString) {
-    QHash<QString, QString> out;
-    qsizetype i = 0;
-    const qsizetype n = connectionString.size();
-    while (i < n) {
-        const qsizetype eq = connectionString.indexOf(u'=', i);
-        if (eq < 0) break;
-        const QString key = connectionString.mid(i, eq - i).trimmed().toUpper();
-        QString value;
-        i = eq + 1;
-        if (i < n && connectionString[i] == u'{') {
-            for (++i; i < n; ++i) {
-                if (connectionString[i] == u'}') {
-                    if (i + 1 < n && connectionString[i + 1] == u'}') {
-                        value += u'}';
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += connectionString[i];
-            }
-            const qsizetype semi = connectionString.indexOf(u';', i);
-            i = semi < 0 ? n : semi + 1;
-        } else {
-            const qsizetype semi = connectionString.indexOf(u';', i);
-            value = connectionString.mid(i, (semi < 0 ? n : semi) - i).trimmed();
-            i = semi < 0 ? n : semi + 1;
-        }
-        if (!key.isEmpty()) out.insert(key, value);
-    }
-    return out;
-}
-// Sets db to the server, database and role of an ODBC connection string.
-void configure(QSqlDatabase& db, const QString& connectionString, QLatin1String application) {
-    const QHash<QString, QString> o = options(connectionString);
-    db.setHostName(o.value(QStringLiteral("SERVER")));
-    db.setPort(o.value(QStringLiteral("PORT"), QStringLiteral("5432")).toInt());
-    db.setDatabaseName(o.value(QStringLiteral("DATABASE")));
-    db.setUserName(o.value(QStringLiteral("UID")));
-    db.setPassword(o.value(QStringLiteral("PWD")));
-    // a server that does not answer holds the program only briefly
-    QString settings = QStringLiteral("connect_timeout=3;application_name=") + application;
-    // of several servers the one that accepts writes, where the program's connection goes
-    if (o.value(QStringLiteral("SERVER")).contains(u','))
-        settings += QStringLiteral(";target_session_attrs=read-write");
-    if (o.contains(QStringLiteral("SSLMODE")))
-        settings += QStringLiteral(";sslmode=") + o.value(QStringLiteral("SSLMODE")).toLower();
-    db.setConnectOptions(settings);
+// The connection text of the program's connection with the session named as application
+// (a later keyword overrides an earlier one) and a short wait for a server that does not
+// answer.
+QByteArray conninfoFor(const QString& connectionString, QLatin1String application) {
+    return (connectionString + QStringLiteral(" connect_timeout=3 application_name=") +
+            application)
+        .toUtf8();
 }
 
-QSqlDatabase databaseNamed(const QString& name) {
-    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                        : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+PGconn* connectTo(const QString& connectionString, QLatin1String application) {
+    PGconn* c = PQconnectdb(conninfoFor(connectionString, application).constData());
+    if (c && PQstatus(c) == CONNECTION_OK) return c;
+    if (c) PQfinish(c);
+    return nullptr;
+}
+
+// Runs a statement of parameters as texts; its result, or null when it failed (the result
+// is cleared then).
+PGresult* run(PGconn* c, const QString& sql, const QStringList& params = {}) {
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    for (const QString& p : params)
+        texts.push_back(p.toUtf8());
+    for (const QByteArray& t : texts)
+        values.push_back(t.constData());
+    PGresult* r = PQexecParams(c, sql.toUtf8().constData(), int(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return r;
+    PQclear(r);
+    return nullptr;
 }
 
 // A time of the server as UTC text whose order is that of the times.
@@ -95,10 +65,15 @@ QString utcText(const QString& expression) {
 // The statement of a probe and, with poll, of a reading of the history since the time since
 // (UTC text; empty: now): the server's time, the start of the overlap, and a row for each
 // change of the followed tables another copy or program made since that start.
+// Its values go into params, each a parameter of the statement.
 QString exchangeStatement(const QString& copy, const QString& probe, bool poll,
-                          const QString& since) {
+                          const QString& since, QStringList& params) {
+    auto arg = [&](const QString& value) {
+        params << value;
+        return QStringLiteral("$%1::text").arg(params.size());
+    };
     const QString from = (since.isEmpty() ? QStringLiteral("now()")
-                                          : QStringLiteral("timestamptz ") + quoted(since)) +
+                                          : arg(since) + QStringLiteral("::timestamptz")) +
                          QStringLiteral(" - interval '%1 seconds'").arg(ChangeListener::Overlap);
     QString s = QStringLiteral("select p.now, p.bound");
     if (poll)
@@ -108,8 +83,7 @@ QString exchangeStatement(const QString& copy, const QString& probe, bool poll,
          QStringLiteral(" as now, ") + utcText(from) + QStringLiteral(" as bound, ") + from +
          QStringLiteral(" as b");
     if (!probe.isEmpty())
-        s += QStringLiteral(", pg_notify(") + quoted(Channel) + u',' + quoted(probe) +
-             QStringLiteral(") as probe");
+        s += QStringLiteral(", pg_notify(") + quoted(Channel) + u',' + arg(probe) + QStringLiteral(") as probe");
     s += QStringLiteral(") p");
     if (poll)
         s += QStringLiteral(" left join lateral (select l.id::text as id, ") +
@@ -126,7 +100,7 @@ QString exchangeStatement(const QString& copy, const QString& probe, bool poll,
                  "from accounts_dep.change_log l where l.at >= p.b and "
                  "l.table_name in ('smena', 'fatigue', 'h_tabel') and "
                  "l.copy is distinct from ") +
-             quoted(copy) + QStringLiteral(") c on true");
+             arg(copy) + QStringLiteral(") c on true");
     return s;
 }
 } // namespace
@@ -190,9 +164,6 @@ std::optional<QString> probeCopy(const QString& payload) {
 
 ChangeListener::ChangeListener(const Connection& own, QObject* parent)
     : QObject(parent), own_(own) {
-    const int n = ++counter;
-    name_ = QStringLiteral("tabel-changes-%1").arg(n);
-    pollerName_ = QStringLiteral("tabel-changes-poll-%1").arg(n);
     qRegisterMetaType<data::Change>();
     probeWait_.setSingleShot(true);
     probeWait_.setInterval(ProbeWait);
@@ -203,8 +174,6 @@ ChangeListener::ChangeListener(const Connection& own, QObject* parent)
 
 ChangeListener::~ChangeListener() {
     stop();
-    for (const QString& name : {name_, pollerName_})
-        if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
 }
 
 void ChangeListener::listen(const QString& connectionString) {
@@ -217,6 +186,15 @@ void ChangeListener::listen(const QString& connectionString) {
     heard_ = true;
 }
 
+void ChangeListener::closeListener() {
+    delete std::exchange(readable_, nullptr);
+    if (listener_) PQfinish(std::exchange(listener_, nullptr));
+}
+
+void ChangeListener::closePoller() {
+    if (poller_) PQfinish(std::exchange(poller_, nullptr));
+}
+
 void ChangeListener::stop() {
     wanted_ = false;
     probeWait_.stop();
@@ -224,60 +202,59 @@ void ChangeListener::stop() {
     since_.clear();
     passed_.clear();
     pollerRefused_ = false;
-    for (const QString& name : {name_, pollerName_}) {
-        if (!QSqlDatabase::contains(name)) continue;
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen()) db.close();
-    }
+    closeListener();
+    closePoller();
     if (std::exchange(deaf_, false)) emit deafChanged(false);
 }
 
 bool ChangeListener::listening() const {
-    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+    return listener_ && PQstatus(listener_) == CONNECTION_OK;
 }
 
 void ChangeListener::keepListening() {
     if (!wanted_) return;
     pollerRefused_ = false;
     if (listening()) {
-        QSqlQuery probe(QSqlDatabase::database(name_, false));
-        if (probe.exec(QStringLiteral("select 1"))) return;
-        QSqlDatabase::database(name_, false).close();
+        // a session the server has ended is found out by a question
+        if (PGresult* r = run(listener_, QStringLiteral("select 1"))) {
+            PQclear(r);
+            readNotifications();
+            return;
+        }
+        closeListener();
     }
     open();
 }
 
 void ChangeListener::open() {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) return;
-    QSqlDatabase db = databaseNamed(name_);
-    configure(db, target_.isEmpty() ? own_.connectionString() : target_, ListenerName);
-    bool subscribed = db.open();
+    closeListener();
+    listener_ = connectTo(target_.isEmpty() ? own_.connectionString() : target_, ListenerName);
+    bool subscribed = listener_ != nullptr;
     if (subscribed) {
-        QSqlDriver* driver = db.driver();
-        subscribed = driver->subscribeToNotification(Channel);
-        if (subscribed)
-            QObject::connect(driver, &QSqlDriver::notification, this, &ChangeListener::notified,
-                             Qt::UniqueConnection);
-        else
-            db.close();
+        PGresult* r = run(listener_, QStringLiteral("listen ") + Channel);
+        subscribed = r != nullptr;
+        PQclear(r);
     }
     if (!subscribed) {
+        closeListener();
         // nothing can be heard: the history is read instead
         becomeDeaf();
         return;
     }
+    readable_ = new QSocketNotifier(PQsocket(listener_), QSocketNotifier::Read, this);
+    connect(readable_, &QSocketNotifier::activated, this, &ChangeListener::readNotifications);
     if (heard_ && !deaf_) emit changed(Change::anything());
     // whether it hears: while deaf the next reading carries the probe
     if (!deaf_) exchange(false);
 }
 
 bool ChangeListener::openPoller() {
-    QSqlDatabase db = databaseNamed(pollerName_);
-    if (db.isOpen()) return true;
+    if (poller_ && PQstatus(poller_) == CONNECTION_OK) return true;
+    closePoller();
     if (pollerRefused_) return false;
     // the way the program's writes reach the server, whatever the listener was given
-    configure(db, own_.connectionString(), PollerName);
-    if (db.open()) return true;
+    poller_ = connectTo(own_.connectionString(), PollerName);
+    if (poller_) return true;
     pollerRefused_ = true;
     return false;
 }
@@ -286,16 +263,19 @@ void ChangeListener::exchange(bool poll) {
     if (!openPoller()) return;
     const bool probing = listening();
     const QString probe = probing ? probePayload(own_.copyId(), ++probes_) : QString();
-    QSqlDatabase db = QSqlDatabase::database(pollerName_, false);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(exchangeStatement(own_.copyId(), probe, poll, since_))) {
+    QStringList params;
+    const QString statement = exchangeStatement(own_.copyId(), probe, poll, since_, params);
+    PGresult* r = run(poller_, statement, params);
+    if (!r) {
         // lost or refused: made again at the next reading
-        db.close();
+        closePoller();
         return;
     }
     if (probing && !deaf_) probeWait_.start();
-    if (!poll) return;
+    if (!poll) {
+        PQclear(r);
+        return;
+    }
 
     QList<Change> changes;
     QSet<QString> seen; // one change of each kind and copy from one reading
@@ -307,34 +287,39 @@ void ChangeListener::exchange(bool poll) {
             changes << c;
         }
     };
+    auto text = [&](int row, int column) {
+        return PQgetisnull(r, row, column) ? QString()
+                                           : QString::fromUtf8(PQgetvalue(r, row, column));
+    };
     QString bound;
-    while (q.next()) {
-        since_ = q.value(0).toString();
-        bound = q.value(1).toString();
-        const QString id = q.value(2).toString();
+    for (int row = 0; row < PQntuples(r); ++row) {
+        since_ = text(row, 0);
+        bound = text(row, 1);
+        const QString id = text(row, 2);
         if (id.isEmpty() || passed_.contains(id)) continue;
-        passed_.insert(id, q.value(3).toString());
+        passed_.insert(id, text(row, 3));
         Change c;
-        c.table = q.value(4).toString();
-        c.copy = q.value(5).toString();
-        c.day = QDate::fromString(q.value(6).toString(), Qt::ISODate);
+        c.table = text(row, 4);
+        c.copy = text(row, 5);
+        c.day = QDate::fromString(text(row, 6), Qt::ISODate);
         if (c.table == QLatin1String("h_tabel")) {
             c.wholeMonth = true;
             c.day = QDate(c.day.year(), c.day.month(), 1);
             add(c);
             continue;
         }
-        const QVariant dayBefore = q.value(7), shift = q.value(8), shiftBefore = q.value(9);
-        const bool updated = q.value(10).toBool();
+        const QString dayBefore = text(row, 7), shift = text(row, 8), shiftBefore = text(row, 9);
+        const bool updated = text(row, 10) == QLatin1String("t");
         // an addition or deletion holds the whole row; a change only what it changed
         c.shift = !shift.isNull() ? shift.toInt() : updated ? 0 : shiftBefore.toInt();
         add(c);
         if (updated && (!dayBefore.isNull() || !shiftBefore.isNull())) {
-            if (!dayBefore.isNull()) c.day = QDate::fromString(dayBefore.toString(), Qt::ISODate);
+            if (!dayBefore.isNull()) c.day = QDate::fromString(dayBefore, Qt::ISODate);
             c.shift = shiftBefore.isNull() ? 0 : shiftBefore.toInt();
             add(c);
         }
     }
+    PQclear(r);
     // what lies before the overlap is not read again
     if (!bound.isEmpty())
         passed_.removeIf([&](QHash<QString, QString>::iterator i) { return i.value() < bound; });
@@ -364,7 +349,7 @@ void ChangeListener::becomeDeaf() {
 void ChangeListener::heardProbe() {
     probeWait_.stop();
     // the poller is needed again only for the next probe
-    if (QSqlDatabase::contains(pollerName_)) QSqlDatabase::database(pollerName_, false).close();
+    closePoller();
     if (!std::exchange(deaf_, false)) return;
     // the listening began before the reading that carried the probe: nothing falls between
     pollTimer_.stop();
@@ -373,17 +358,33 @@ void ChangeListener::heardProbe() {
     emit deafChanged(false);
 }
 
-void ChangeListener::notified(const QString& name, QSqlDriver::NotificationSource,
-                              const QVariant& payload) {
-    if (name != Channel) return;
-    const QString text = payload.toString();
-    if (const std::optional<QString> copy = probeCopy(text)) {
-        if (*copy == own_.copyId()) heardProbe();
+void ChangeListener::readNotifications() {
+    if (!listener_) return;
+    if (!PQconsumeInput(listener_) || PQstatus(listener_) != CONNECTION_OK) {
+        // lost: made again at keepListening(), which tells the windows to read again
+        closeListener();
         return;
     }
-    const std::optional<Change> change = parseChange(text);
-    if (!change || change->copy == own_.copyId()) return;
-    emit changed(*change);
+    // what a select 1 of keepListening() left
+    while (!PQisBusy(listener_))
+        if (PGresult* r = PQgetResult(listener_))
+            PQclear(r);
+        else
+            break;
+    QList<QString> payloads;
+    while (PGnotify* n = PQnotifies(listener_)) {
+        if (Channel == QString::fromUtf8(n->relname)) payloads << QString::fromUtf8(n->extra);
+        PQfreemem(n);
+    }
+    for (const QString& text : payloads) {
+        if (const std::optional<QString> copy = probeCopy(text)) {
+            if (*copy == own_.copyId()) heardProbe();
+            continue;
+        }
+        const std::optional<Change> change = parseChange(text);
+        if (!change || change->copy == own_.copyId()) continue;
+        emit changed(*change);
+    }
 }
 
 } // namespace data

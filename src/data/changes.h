@@ -6,9 +6,8 @@
 // connection's copyId(), the table ("smena", "fatigue", "h_tabel"), the day as YYYY-MM-DD
 // or a whole month as YYYY-MM, and the shift (0: any).
 //
-// Each copy listens on a connection of its own through Qt's PostgreSQL driver (the ODBC
-// driver receives no notifications), to the server, database and role of the program's
-// connection. When that connection cannot be made or is lost the program works as before;
+// Each copy listens on a connection of its own, to the server, database and role of the
+// program's connection; what arrives is read as soon as its socket has it. When that connection cannot be made or is lost the program works as before;
 // keepListening(), run at the version check's tick, tries again quietly.
 //
 // A listening connection may hear nothing: behind a pooler that hands each transaction
@@ -24,10 +23,12 @@
 #include <QDate>
 #include <QHash>
 #include <QObject>
-#include <QSqlDriver>
 #include <QString>
 #include <QTimer>
 #include <optional>
+
+class QSocketNotifier;
+struct pg_conn;
 
 namespace data {
 
@@ -84,8 +85,8 @@ public:
     explicit ChangeListener(const Connection& own, QObject* parent = nullptr);
     ~ChangeListener() override;
 
-    // Starts listening on the server, database, port and role of an ODBC connection string
-    // such as the program's (empty: the own connection's). Quiet: a failure only leaves it
+    // Starts listening with a connection text such as the program's (empty: the own
+    // connection's). Quiet: a failure only leaves it
     // not listening.
     void listen(const QString& connectionString = QString());
     // Makes the listening connection again when it could not be made or has been lost.
@@ -113,13 +114,15 @@ private:
     void exchange(bool poll);
     void heardProbe();
     void becomeDeaf();
-    void notified(const QString& name, QSqlDriver::NotificationSource source,
-                  const QVariant& payload);
+    void readNotifications();
+    void closeListener();
+    void closePoller();
 
     const Connection& own_;
-    QString name_;       // of the Qt connection
-    QString pollerName_; // of the Qt connection probes and readings go through
-    QString target_;     // the connection string listened with
+    pg_conn* listener_ = nullptr;
+    QSocketNotifier* readable_ = nullptr;
+    pg_conn* poller_ = nullptr; // probes and readings go through it
+    QString target_;            // the connection string listened with
     bool wanted_ = false;
     bool heard_ = false; // listened before: a new connection may have missed announcements
     bool deaf_ = false;

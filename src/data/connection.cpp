@@ -1,60 +1,274 @@
 #include "data/connection.h"
 
 #include "data/db_error.h"
+#include "data/texts.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <atomic>
+#include <QTime>
+#include <cmath>
+#include <libpq-fe.h>
 #include <utility>
 
 namespace data {
 
 namespace {
-std::atomic<int> counter{0};
 
-QString errorText(const QSqlError& e) {
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty()) text = e.text().trimmed();
-    return text;
+// What a failed exchange reported: the server's code (SQLSTATE) and message, or the
+// library's when the connection went.
+struct Failure {
+    QByteArray state;
+    QString message;
+    bool constraintNamed = false;
+    bool lost = false;
+    explicit operator bool() const { return !message.isEmpty() || lost || !state.isEmpty(); }
+};
+
+// A parameter as the server reads it: its text and its type (0: as the statement needs it).
+struct Param {
+    QByteArray text;
+    Oid type = 0;
+    bool null = false;
+};
+
+enum : Oid { BoolType = 16, ByteaType = 17, Int8Type = 20, Int4Type = 23, Float8Type = 701,
+             DateType = 1082, TimeType = 1083, TimestampType = 1114, NumericType = 1700 };
+
+Oid typeOf(const QVariant& v, qint64 value = 0) {
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return BoolType;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return Int4Type;
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        // as a literal of the statement would be: an integer while it fits one
+        return value >= std::numeric_limits<qint32>::min() &&
+                       value <= std::numeric_limits<qint32>::max()
+                   ? Int4Type
+                   : Int8Type;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return NumericType;
+    case QMetaType::QDate:
+        return DateType;
+    case QMetaType::QTime:
+        return TimeType;
+    case QMetaType::QDateTime:
+        return TimestampType;
+    case QMetaType::QByteArray:
+        return ByteaType;
+    default:
+        return 0; // a text: the server reads it as the type the statement needs there
+    }
 }
 
-// The server's refusals of what a login may not do: a right it lacks, or a rule of the
-// database (a closed month, the hours of a day, acceptance) that refused the row.
-bool refusedByServer(const QSqlError& e, const QString& text) {
-    static const char* const marks[] = {"permission denied",         "must be owner",
-                                        "row-level security",        "нет доступа",
-                                        "должен быть владельцем",    "защиты на уровне строк",
-                                        "изменения в нём запрещены", "может только полный доступ",
-                                        "в дне не больше 24 ч"};
-    if (e.nativeErrorCode().contains(QLatin1String("42501"))) return true;
-    for (const char* mark : marks)
-        if (text.contains(QString::fromUtf8(mark), Qt::CaseInsensitive)) return true;
-    return false;
+Param paramOf(const QVariant& v) {
+    Param p;
+    if (v.isNull()) {
+        p.null = true;
+        p.type = typeOf(v);
+        return p;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        p.text = v.toBool() ? "t" : "f";
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d)) {
+            p.text = std::isnan(d) ? "NaN" : d > 0 ? "Infinity" : "-Infinity";
+            p.type = Float8Type;
+            return p;
+        }
+        p.text = text::general(d).toLatin1();
+        break;
+    }
+    case QMetaType::QDate:
+        p.text = v.toDate().toString(Qt::ISODate).toLatin1();
+        break;
+    case QMetaType::QTime:
+        p.text = v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+        break;
+    case QMetaType::QDateTime:
+        p.text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        break;
+    case QMetaType::QByteArray:
+        p.text = "\\x" + v.toByteArray().toHex();
+        break;
+    default:
+        p.text = v.toString().toUtf8();
+        break;
+    }
+    p.type = typeOf(v, v.toLongLong());
+    return p;
+}
+
+QString primaryMessage(const PGresult* r) {
+    const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    if (primary) return QString::fromUtf8(primary).trimmed();
+    return QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+}
+
+bool lostState(const QByteArray& state) {
+    // a connection exception, or the server shutting down the session
+    return state.startsWith("08") || state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+// The server's refusals of what a login may not do: a right it lacks (a missing grant,
+// row-level security, a trigger of the database's rules), or a rule of the database that
+// refused the row (a trigger's check, which names no constraint).
+bool refusedByServer(const Failure& f) {
+    return f.state == "42501" || (f.state == "23514" && !f.constraintNamed);
+}
+
+bool conflict(const Failure& f) {
+    return f.state == "40P01" || f.state == "40001";
 }
 
 // A statement's error as the user is told it.
-QString statementError(const QSqlError& e) {
-    const QString text = errorText(e);
-    return refusedByServer(e, text) ? Connection::notAllowedMessage(text) : text;
+QString statementError(const Failure& f) {
+    return refusedByServer(f) ? Connection::notAllowedMessage(f.message) : f.message;
 }
 
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& binds) {
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (binds.isEmpty()) return q.exec(sql);
-    if (!q.prepare(sql)) return false;
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
-    return q.exec();
+// Sends the statements as one pipeline with one synchronisation and reads every answer. The
+// server runs them in one transaction unless they hold their own BEGIN and COMMIT; the first
+// that fails undoes it and the rest are skipped.
+std::vector<Rows> pipeline(PGconn* c, const QList<Statement>& statements, Failure& failure) {
+    std::vector<Rows> out(size_t(statements.size()));
+    auto libraryFailure = [&] {
+        failure.message = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        failure.lost = PQstatus(c) == CONNECTION_BAD;
+        if (failure.message.isEmpty())
+            failure.message = QStringLiteral("Нет ответа от сервера базы данных");
+    };
+    if (PQstatus(c) != CONNECTION_OK || PQenterPipelineMode(c) != 1) {
+        libraryFailure();
+        failure.lost = true;
+        return out;
+    }
+    bool sent = true;
+    for (const Statement& s : statements) {
+        const QByteArray text = s.text.toUtf8();
+        std::vector<Param> params;
+        params.reserve(size_t(s.binds.size()));
+        for (const QVariant& v : s.binds)
+            params.push_back(paramOf(v));
+        std::vector<Oid> types;
+        std::vector<const char*> values;
+        for (const Param& p : params) {
+            types.push_back(p.type);
+            values.push_back(p.null ? nullptr : p.text.constData());
+        }
+        if (!PQsendQueryParams(c, text.constData(), int(params.size()), types.data(),
+                               values.data(), nullptr, nullptr, 1)) {
+            sent = false;
+            break;
+        }
+    }
+    if (!sent || !PQpipelineSync(c)) {
+        libraryFailure();
+        failure.lost = true;
+        PQexitPipelineMode(c);
+        return out;
+    }
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        while (PGresult* r = PQgetResult(c)) {
+            switch (PQresultStatus(r)) {
+            case PGRES_TUPLES_OK:
+            case PGRES_COMMAND_OK:
+                try {
+                    readRows(r, out[size_t(i)]);
+                } catch (const DbError& e) {
+                    if (!failure) failure.message = e.message();
+                }
+                break;
+            case PGRES_PIPELINE_ABORTED:
+                break;
+            default:
+                if (!failure) {
+                    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+                    failure.state = state ? QByteArray(state) : QByteArray();
+                    failure.message = primaryMessage(r);
+                    failure.constraintNamed = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
+                    if (failure.message.isEmpty()) libraryFailure();
+                }
+                break;
+            }
+            PQclear(r);
+        }
+        if (PQstatus(c) == CONNECTION_BAD) break;
+    }
+    bool synced = false;
+    if (PQstatus(c) != CONNECTION_BAD)
+        while (PGresult* r = PQgetResult(c)) {
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) {
+                synced = true;
+                break;
+            }
+        }
+    if (!synced || PQstatus(c) == CONNECTION_BAD) {
+        if (!failure || failure.state.isEmpty()) libraryFailure();
+        failure.lost = true;
+    } else if (lostState(failure.state)) {
+        failure.lost = true;
+    }
+    PQexitPipelineMode(c);
+    return out;
 }
 
-// Driver options after the caller's own (the later of two wins): parameters are written into
-// the statement by the driver, one round trip a query with nothing to release afterwards;
-// an error undoes the whole transaction, as Transaction does, instead of a savepoint around
-// every statement.
-const QLatin1String DriverOptions(";UseServerSidePrepare=0;Protocol=7.4-1");
+// A script in the simple protocol: its statements as the text holds them, the count of rows
+// the last one touched.
+qint64 script(PGconn* c, const QString& text, Failure& failure) {
+    qint64 affected = 0;
+    if (PQstatus(c) != CONNECTION_OK || !PQsendQuery(c, text.toUtf8().constData())) {
+        failure.message = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        failure.lost = true;
+        return 0;
+    }
+    while (PGresult* r = PQgetResult(c)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            affected = QByteArray(PQcmdTuples(r)).toLongLong();
+        } else if (!failure) {
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            failure.state = state ? QByteArray(state) : QByteArray();
+            failure.message = primaryMessage(r);
+            failure.constraintNamed = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
+        }
+        PQclear(r);
+    }
+    if (PQstatus(c) == CONNECTION_BAD || lostState(failure.state)) {
+        failure.lost = true;
+        if (failure.message.isEmpty())
+            failure.message = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+    }
+    return affected;
+}
+
+// What an exchange came to when it did not succeed: the connection went, or the server
+// refused a statement.
+struct Lost {};
+struct Refused {
+    Failure failure;
+};
+
+const Statement Begin{QStringLiteral("begin"), {}};
+const Statement Commit{QStringLiteral("commit"), {}};
+
 } // namespace
 
 QString Connection::lostMessage() {
@@ -63,7 +277,7 @@ QString Connection::lostMessage() {
 }
 
 QString Connection::notAllowedMessage(const QString& serverText) {
-    // the server's own line, without the driver's additions and the trigger's context
+    // the server's own line, without the trigger's context
     QString reason = serverText.section(u'\n', 0, 0).trimmed();
     static const QRegularExpression head(QStringLiteral("^(ERROR|ОШИБКА):\\s*"));
     reason.remove(head);
@@ -79,28 +293,27 @@ QString Connection::lostCommitMessage() {
                           "доступен.");
 }
 
-Connection::Connection()
-    : name_(QStringLiteral("tabel-%1").arg(++counter)),
-      copy_(QString::number(QRandomGenerator::global()->generate64(), 36)) {}
+QString Connection::conflictMessage() {
+    return QStringLiteral("Запись не выполнена: в это же время те же данные записывал другой "
+                          "пользователь. Ничего не записано, повторите действие.");
+}
+
+Connection::Connection() : copy_(QString::number(QRandomGenerator::global()->generate64(), 36)) {}
 
 Connection::~Connection() {
     close();
-    if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
 }
 
 void Connection::open() {
     close();
-    QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
-                                                    : QSqlDatabase::addDatabase("QODBC", name_);
-    // a bare data source name takes no options
-    const bool options = connectionString_.contains(u'=');
-    db.setDatabaseName(options ? connectionString_ + DriverOptions : connectionString_);
-    // a string that gives libpq its own connect_timeout (several servers, each tried briefly)
-    // must not be given the driver's as well: the driver refuses the two together
-    db.setConnectOptions(connectionString_.contains(QLatin1String("connect_timeout="))
-                             ? QString()
-                             : QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
-    if (!db.open()) throw DbError(errorText(db.lastError()));
+    PGconn* c = PQconnectdb(connectionString_.toUtf8().constData());
+    if (!c || PQstatus(c) != CONNECTION_OK) {
+        const QString text = c ? QString::fromUtf8(PQerrorMessage(c)).trimmed()
+                               : QStringLiteral("Нет памяти для подключения");
+        if (c) PQfinish(c);
+        throw DbError(text);
+    }
+    conn_ = c;
     depth_ = 0;
     lost_ = false;
     facts_.clear();
@@ -127,112 +340,137 @@ bool Connection::reconnect() {
     }
 }
 
-bool Connection::alive() {
-    QSqlQuery probe(database());
-    ++trips_;
-    if (depth_ > 0) serverTransaction_ = true; // the driver begins a transaction anew
-    return probe.exec(QStringLiteral("select 1"));
-}
-
 void Connection::close() {
-    if (!QSqlDatabase::contains(name_)) return;
-    QSqlDatabase db = QSqlDatabase::database(name_, false);
-    if (db.isOpen()) db.close();
+    if (conn_) PQfinish(std::exchange(conn_, nullptr));
     depth_ = 0;
+    serverTransaction_ = false;
 }
 
 bool Connection::connected() const {
-    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+    return conn_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
-QSqlDatabase Connection::database() const {
-    if (!connected()) throw DbError(QStringLiteral("Нет подключения к базе данных"));
-    return QSqlDatabase::database(name_, false);
+QString Connection::serverSetting(const char* name) const {
+    if (!conn_) return {};
+    return QString::fromUtf8(PQparameterStatus(conn_, name));
 }
 
-QSqlQuery Connection::exec(const QString& sql, const QVariantList& binds) {
+std::vector<Rows> Connection::send(const QList<Statement>& statements, bool begin, bool end) {
+    if (!conn_) throw DbError(QStringLiteral("Нет подключения к базе данных"));
+    QList<Statement> all;
+    if (begin) all << Begin;
+    all << statements;
+    if (end) all << Commit;
+    Failure failure;
+    ++trips_;
+    std::vector<Rows> rows = pipeline(conn_, all, failure);
+    if (failure.lost) throw Lost{};
+    if (failure) throw Refused{failure};
+    if (begin) rows.erase(rows.begin());
+    if (end) rows.pop_back();
+    return rows;
+}
+
+std::vector<Rows> Connection::execTogether(const QList<Statement>& statements) {
     if (lost_) {
         if (depth_ > 0) throw DbError(lostMessage()); // the transaction went with the session
         reopen();
     }
-    QSqlQuery q(database());
-    ++trips_;
-    if (depth_ > 0) serverTransaction_ = true;
-    if (!run(q, sql, binds)) {
-        const QString error = statementError(q.lastError());
-        if (depth_ > 0) {
-            // the driver rolls the transaction back at once
-            ++trips_;
-            serverTransaction_ = false;
-        }
-        // a failed statement leaves the session usable unless the server has gone
-        if (alive()) {
-            statementFailed();
-            throw DbError(error);
-        }
-        lost_ = true;
-        if (depth_ > 0 && sent_ > 0) throw DbError(lostMessage());
-        const int depth = depth_;
-        reopen();
-        if (depth > 0) {
-            // nothing had been sent: the transaction begins anew on the new session
-            depth_ = 0;
-            beginTransaction();
-            depth_ = depth;
-        }
-        q = QSqlQuery(database());
-        ++trips_;
-        if (depth_ > 0) serverTransaction_ = true;
-        if (!run(q, sql, binds)) {
+    for (int attempt = 0;; ++attempt) {
+        const bool begin = depth_ > 0 && !serverTransaction_;
+        try {
+            std::vector<Rows> rows = send(statements, begin, false);
             if (depth_ > 0) {
-                ++trips_;
-                serverTransaction_ = false;
+                serverTransaction_ = true;
+                ++sent_;
             }
-            throw DbError(statementError(q.lastError()));
+            return rows;
+        } catch (const Lost&) {
+            lost_ = true;
+            if (attempt > 0 || (depth_ > 0 && sent_ > 0)) throw DbError(lostMessage());
+            // nothing of it is in the database: sent once more on a new session
+            reopen();
+            if (depth_ > 0) {
+                failed_ = false;
+                sent_ = 0;
+            }
+        } catch (const Refused& r) {
+            if (depth_ > 0) serverTransaction_ = true;
+            statementFailed();
+            throw DbError(statementError(r.failure));
         }
     }
-    if (depth_ > 0) ++sent_;
-    return q;
 }
 
-QSqlQuery Connection::execWrite(const QStringList& statements, const QVariantList& binds,
-                                qsizetype resultAt) {
+Rows Connection::exec(const QString& sql, const QVariantList& binds) {
+    std::vector<Rows> rows = execTogether({Statement{sql, binds}});
+    return std::move(rows.front());
+}
+
+qint64 Connection::run(const QString& text) {
+    if (lost_) {
+        if (depth_ > 0) throw DbError(lostMessage());
+        reopen();
+    }
+    if (!conn_) throw DbError(QStringLiteral("Нет подключения к базе данных"));
+    const bool begin = depth_ > 0 && !serverTransaction_;
+    Failure failure;
+    ++trips_;
+    const qint64 affected = script(conn_, begin ? QStringLiteral("begin;\n") + text : text, failure);
+    if (depth_ > 0) serverTransaction_ = true;
+    if (failure.lost) {
+        lost_ = true;
+        throw DbError(lostMessage());
+    }
+    if (failure) {
+        statementFailed();
+        throw DbError(statementError(failure));
+    }
+    if (depth_ > 0) ++sent_;
+    return affected;
+}
+
+std::vector<Rows> Connection::execWrite(const QList<Statement>& statements) {
     if (lost_) {
         if (depth_ > 0) throw DbError(lostMessage());
         reopen();
     }
     const bool own = depth_ == 0;
-    QString text = statements.join(QStringLiteral(";\n"));
-    if (own) text = QStringLiteral("begin;\n") + text + QStringLiteral(";\ncommit");
-    QSqlQuery q(database());
-    ++trips_;
-    if (!own) serverTransaction_ = true;
-    if (!run(q, text, binds)) {
-        const QString error = statementError(q.lastError());
-        // the driver rolls the transaction back at once
-        ++trips_;
-        serverTransaction_ = false;
-        if (alive()) {
-            statementFailed();
-            throw DbError(error);
+    for (int attempt = 0;; ++attempt) {
+        // a write of its own is its transaction, begun and committed in its exchange
+        const bool begin = own || !serverTransaction_;
+        try {
+            std::vector<Rows> rows = send(statements, begin, own);
+            if (!own) {
+                serverTransaction_ = true;
+                ++sent_;
+            }
+            return rows;
+        } catch (const Lost&) {
+            lost_ = true;
+            if (own) throw CommitLost(lostCommitMessage());
+            throw DbError(lostMessage());
+        } catch (const Refused& r) {
+            const Failure& f = r.failure;
+            if (!own) {
+                serverTransaction_ = true;
+                statementFailed();
+            } else {
+                // the statements after the refused one were skipped, its commit too
+                endTransaction("rollback");
+                if (conflict(f) && attempt == 0 && !lost_)
+                    continue; // undone whole: once more, now that the other has gone its way
+            }
+            if (conflict(f)) throw DbError(conflictMessage());
+            throw DbError(statementError(f));
         }
-        lost_ = true;
-        if (own) throw CommitLost(lostCommitMessage());
-        throw DbError(lostMessage());
     }
-    if (depth_ > 0) ++sent_;
-    // past the results of "begin" and of the statements before the one wanted
-    const qsizetype wanted = resultAt < 0 ? statements.size() - 1 : resultAt;
-    for (qsizetype i = own ? 0 : 1; i <= wanted; ++i)
-        q.nextResult();
-    return q;
 }
 
 void Connection::beginTransaction() {
     if (depth_ == 0) {
         if (lost_) reopen();
-        QSqlDatabase db = database();
-        if (!db.transaction()) throw DbError(errorText(db.lastError()));
+        if (!conn_) throw DbError(QStringLiteral("Нет подключения к базе данных"));
         failed_ = false;
         sent_ = 0;
         serverTransaction_ = false;
@@ -240,25 +478,31 @@ void Connection::beginTransaction() {
     ++depth_;
 }
 
+void Connection::endTransaction(const char* statement) {
+    Failure failure;
+    ++trips_;
+    script(conn_, QString::fromLatin1(statement), failure);
+    if (failure.lost) lost_ = true;
+}
+
 void Connection::commit() {
     if (depth_ <= 0) return;
     if (--depth_ > 0) return;
-    QSqlDatabase db = database();
     const bool sends = std::exchange(serverTransaction_, false);
     if (failed_) {
-        if (sends) ++trips_;
-        db.rollback();
+        if (sends && !lost_) endTransaction("rollback");
         throw DbError(QStringLiteral("Транзакция отменена"));
     }
     if (lost_) throw DbError(lostMessage());
-    if (sends) ++trips_;
-    if (!db.commit()) {
-        const QString text = errorText(db.lastError());
-        db.rollback();
-        if (alive()) throw DbError(text);
+    if (!sends) return;
+    Failure failure;
+    ++trips_;
+    script(conn_, QStringLiteral("commit"), failure);
+    if (failure.lost) {
         lost_ = true;
         throw CommitLost(lostCommitMessage());
     }
+    if (failure) throw DbError(statementError(failure));
 }
 
 void Connection::rollback() {
@@ -268,10 +512,8 @@ void Connection::rollback() {
         failed_ = true;
         return;
     }
-    if (connected() && !lost_) {
-        if (std::exchange(serverTransaction_, false)) ++trips_;
-        QSqlDatabase::database(name_, false).rollback();
-    }
+    if (conn_ && !lost_ && std::exchange(serverTransaction_, false)) endTransaction("rollback");
+    serverTransaction_ = false;
 }
 
 Transaction::Transaction(Connection& connection) : connection_(connection) {

@@ -8,7 +8,6 @@
 #include "data/texts.h"
 #include "data/write_engine.h"
 
-#include <QSqlQuery>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -59,8 +58,13 @@ QString Params::positional(const QString& sql, QStringList& names) {
             qsizetype j = i + 1;
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
                 ++j;
-            names << sql.mid(i + 1, j - i - 1);
-            out += u'?';
+            const QString name = sql.mid(i + 1, j - i - 1).toLower();
+            qsizetype k = names.indexOf(name);
+            if (k < 0) {
+                names << name;
+                k = names.size() - 1;
+            }
+            out += u'$' + QString::number(k + 1);
             i = j;
             continue;
         }
@@ -70,70 +74,55 @@ QString Params::positional(const QString& sql, QStringList& names) {
     return out;
 }
 
+Statement Query::bound(const QString& text) const {
+    QStringList names;
+    const QString sql = Params::positional(text, names);
+    return Statement{sql, bindsFor(names, params_)};
+}
+
 Query::Query(Connection& connection, QObject* parent) : QObject(parent), connection_(connection) {}
 
 void Query::open() {
     if (active()) return;
     QStringList names;
-    const QString sql = Params::positional(sql::read(statement()), names);
-    const QVariantList binds = bindsFor(names, params_);
-    QSqlQuery q = connection_.exec(sql, binds);
-    take(q);
+    const QString sql = Params::positional(statement(), names);
+    Rows rows = connection_.exec(sql, bindsFor(names, params_));
+    take(rows);
 }
 
-void Query::openWrite(const QStringList& statements, const QList<Query*>& alsoRead) {
+void Query::openWrite(const QList<Statement>& statements, const QList<Query*>& alsoRead) {
     close();
-    QStringList texts = statements;
-    QVariantList binds;
+    QList<Statement> all = statements;
     // a write refused by the server, or whose answer is lost, leaves them showing what they did
-    gather(connection_, alsoRead, texts, binds, true);
-    QSqlQuery q = connection_.execWrite(texts, binds, statements.size() - 1);
-    Rows written;
-    readRows(q, written);
-    std::vector<Rows> read = readAfter(q, alsoRead.size());
-    take(written);
+    gather(connection_, alsoRead, all, true);
+    std::vector<Rows> rows = connection_.execWrite(all);
+    take(rows[size_t(statements.size()) - 1]);
     // shown again as refresh() does, at the record number where it still exists
     for (qsizetype i = 0; i < alsoRead.size(); ++i) {
         Query* q = alsoRead[i];
         const int rec = q->active() ? q->recNo() : 0;
-        q->take(read[size_t(i)]);
+        q->take(rows[size_t(statements.size() + i)]);
         if (rec >= 1 && rec <= q->recordCount()) q->setRecNo(rec);
     }
 }
 
-void Query::gather(const Connection& connection, const QList<Query*>& queries, QStringList& texts,
-                   QVariantList& binds, bool keepShown) {
+void Query::gather(const Connection& connection, const QList<Query*>& queries,
+                   QList<Statement>& statements, bool keepShown) {
     for (Query* q : queries) {
         if (&q->connection_ != &connection)
             throw DbError(QStringLiteral("Запросы одного обращения к серверу должны быть на "
                                          "одном подключении"));
         if (!keepShown) q->close();
         QStringList names;
-        texts << Params::positional(sql::read(q->statement()), names);
-        binds << bindsFor(names, q->params_);
+        const QString text = Params::positional(q->statement(), names);
+        statements << Statement{text, bindsFor(names, q->params_)};
     }
-}
-
-std::vector<Rows> Query::readAfter(QSqlQuery& result, qsizetype count) {
-    std::vector<Rows> all(static_cast<size_t>(count));
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!result.nextResult())
-            throw DbError(
-                QStringLiteral("Сервер не вернул результат запроса %1 из %2").arg(i + 1).arg(count));
-        readRows(result, all[size_t(i)]);
-    }
-    return all;
-}
-
-void Query::take(QSqlQuery& q) {
-    Rows rows;
-    readRows(q, rows);
-    take(rows);
 }
 
 void Query::take(Rows& rows) {
     fields_ = std::move(rows.fields);
     decimal_ = std::move(rows.decimal);
+    exact_ = std::move(rows.exact);
     rows_ = std::move(rows.values);
     state_ = State::Browse;
     modified_ = false;
@@ -145,14 +134,9 @@ void Query::take(Rows& rows) {
 void openTogether(const QList<Query*>& queries) {
     if (queries.isEmpty()) return;
     Connection& connection = queries.first()->connection_;
-    QStringList texts;
-    QVariantList binds;
-    Query::gather(connection, queries, texts, binds);
-    QSqlQuery result = connection.exec(texts.join(QStringLiteral(";\n")), binds);
-    std::vector<Rows> all(size_t(queries.size()));
-    readRows(result, all[0]);
-    std::vector<Rows> rest = Query::readAfter(result, queries.size() - 1);
-    std::move(rest.begin(), rest.end(), all.begin() + 1);
+    QList<Statement> statements;
+    Query::gather(connection, queries, statements);
+    std::vector<Rows> all = connection.execTogether(statements);
     // the windows see every query opened, or none
     for (qsizetype i = 0; i < queries.size(); ++i)
         queries[i]->take(all[size_t(i)]);
@@ -165,6 +149,7 @@ void Query::close() {
     visible_.clear();
     fields_.clear();
     decimal_.clear();
+    exact_.clear();
     buffer_.clear();
     modified_ = false;
     cur_ = -1;
@@ -372,6 +357,24 @@ QVariant Query::value(const QString& name) const {
     return r ? (*r)[idx] : QVariant();
 }
 
+QVariant Query::exactValue(const QString& name) const {
+    requireActive();
+    const int idx = fieldIndex(name);
+    if (idx < 0) throw DbError(QStringLiteral("Поле %1 не найдено").arg(name));
+    const Row* r = currentValues();
+    return r ? exactAt(*r, idx) : QVariant();
+}
+
+QVariant Query::exactAt(const Row& row, int field) const {
+    const int at = exact_.value(field, -1);
+    if (at < 0 || at >= row.size() || row[at].isNull() || row[field].isNull()) return row[field];
+    return row[at];
+}
+
+int Query::rowWidth() const {
+    return int(fields_.size() + exact_.size() - exact_.count(-1));
+}
+
 QString Query::asText(const QString& name) const {
     const QVariant v = value(name);
     return displayText(v, decimal_[fieldIndex(name)]);
@@ -450,7 +453,7 @@ void Query::insert() {
         // no statement has told the column names yet (an empty result still has them)
         throw DbError(QStringLiteral("Неизвестны поля набора данных"));
     }
-    buffer_ = Row(fields_.size());
+    buffer_ = Row(rowWidth());
     changed_ = QVector<bool>(fields_.size(), false);
     // the new row stands at the end until it is posted
     rows_.push_back(buffer_);
@@ -482,6 +485,8 @@ void Query::setField(const QString& name, const QVariant& value) {
     const int idx = fieldIndex(name);
     if (idx < 0) throw DbError(QStringLiteral("Поле %1 не найдено").arg(name));
     buffer_[idx] = value;
+    // a value set here is exact as it stands
+    if (const int at = exact_.value(idx, -1); at >= 0) buffer_[at] = QVariant();
     changed_[idx] = true;
     modified_ = true;
     emit rowChanged(cur_);
@@ -491,15 +496,15 @@ QString Query::keyCondition(const Row& original, QVariantList& binds) const {
     const int id = fieldIndex(QStringLiteral("id"));
     if (id >= 0 && !original[id].isNull()) {
         binds << original[id];
-        return QStringLiteral("id=?");
+        return QStringLiteral("id=$%1").arg(binds.size());
     }
     QStringList parts;
     for (int i = 0; i < fields_.size(); ++i) {
         if (original[i].isNull()) {
             parts << QStringLiteral("%1 is null").arg(fields_[i]);
         } else {
-            parts << QStringLiteral("%1=?").arg(fields_[i]);
-            binds << original[i];
+            binds << exactAt(original, i);
+            parts << QStringLiteral("%1=$%2").arg(fields_[i]).arg(binds.size());
         }
     }
     return parts.join(QStringLiteral(" and "));
@@ -515,35 +520,43 @@ void Query::post() {
         for (int i = 0; i < fields_.size(); ++i) {
             if (!changed_[i]) continue;
             cols << fields_[i];
-            marks << QStringLiteral("?");
             binds << buffer_[i];
+            marks << QStringLiteral("$%1").arg(binds.size());
         }
         const QString sql =
             cols.isEmpty()
                 ? QStringLiteral("insert into %1 default values returning *").arg(updateTable_)
                 : QStringLiteral("insert into %1(%2) values(%3) returning *")
                       .arg(updateTable_, cols.join(u','), marks.join(u','));
-        QSqlQuery q = connection_.exec(sql, binds);
-        Rows stored;
-        readByCell(q, stored);
+        const Rows stored = connection_.exec(sql, binds);
         if (!stored.values.isEmpty()) {
             for (int i = 0; i < stored.fields.size(); ++i) {
                 const int idx = fieldIndex(stored.fields[i]);
-                if (idx >= 0) buffer_[idx] = stored.values[0][i];
+                if (idx < 0) continue;
+                buffer_[idx] = stored.values[0][i];
+                const int at = exact_.value(idx, -1), from = stored.exact.value(i, -1);
+                if (at >= 0) buffer_[at] = from >= 0 ? stored.values[0][from] : QVariant();
             }
         }
     } else if (modified_ && checkedEdits_) {
         // the row as the list showed it, compared and written in one write of the engine
         const int id = fieldIndex(QStringLiteral("id"));
         WritePlan plan;
+        SeenRow seen{fields_, {}};
+        for (int i = 0; i < fields_.size(); ++i)
+            seen.values << exactAt(rows_[rowIndex], i);
         plan.row = SeenTarget{updateTable_, id >= 0 ? rows_[rowIndex][id].toLongLong() : 0, {},
-                              SeenRow{fields_, rows_[rowIndex]}};
+                              seen};
+        Query control(connection_);
         QStringList sets;
         for (int i = 0; i < fields_.size(); ++i)
-            if (changed_[i]) sets << fields_[i] + u'=' + literal(buffer_[i]);
+            if (changed_[i]) {
+                const QString name = QStringLiteral("tabel_set_%1").arg(i);
+                control.setParam(name, buffer_[i]);
+                sets << fields_[i] + QStringLiteral("=:") + name;
+            }
         plan.parts = {WritePart::update(updateTable_, sets.join(QStringLiteral(", ")),
                                         QStringLiteral("id=") + sql::integer(plan.row->id))};
-        Query control(connection_);
         const WriteOutcome out = write(control, plan);
         if (out.status == WriteOutcome::Status::Gone ||
             out.status == WriteOutcome::Status::Changed) {
@@ -557,8 +570,8 @@ void Query::post() {
         QVariantList binds;
         for (int i = 0; i < fields_.size(); ++i) {
             if (!changed_[i]) continue;
-            sets << QStringLiteral("%1=?").arg(fields_[i]);
             binds << buffer_[i];
+            sets << QStringLiteral("%1=$%2").arg(fields_[i]).arg(binds.size());
         }
         const QString where = keyCondition(rows_[rowIndex], binds);
         connection_.exec(QStringLiteral("update %1 set %2 where %3")
@@ -626,7 +639,8 @@ QString Table::statement() const {
 int Command::execute() {
     QStringList names;
     const QString sql = Params::positional(sql_, names);
-    return connection_.exec(sql, bindsFor(names, params_)).numRowsAffected();
+    if (names.isEmpty()) return int(connection_.run(sql));
+    return int(connection_.exec(sql, bindsFor(names, params_)).affected);
 }
 
 QVariant lookupIn(Query& query, const QString& sql, const QString& field) {

@@ -2,6 +2,7 @@
 // over one table name, and a command executed without result.
 #pragma once
 
+#include "data/connection.h"
 #include "data/filter.h"
 
 #include <QDate>
@@ -15,16 +16,12 @@
 #include <functional>
 #include <vector>
 
-class QSqlQuery;
-
 namespace data {
 
-class Connection;
 class Query;
-struct Rows;
 
 // Opens several queries of one connection with one exchange with the server: their
-// statements travel as one text, in the order given, and each query takes its own result.
+// statements travel as one pipeline, in the order given, and each query takes its own result.
 // Each statement is a single select with its own named parameters. The queries are closed
 // first. A lost connection is handled as Connection::exec handles it; when a statement
 // fails, none of the queries is opened and DbError carries the server's message.
@@ -37,8 +34,9 @@ public:
     QVariant value(const QString& name) const { return values_.value(name.toLower()); }
     bool contains(const QString& name) const { return values_.contains(name.toLower()); }
 
-    // Turns ":name" into "?" outside quotes, casts ("::") and comments; returns the names in
-    // the order they stand.
+    // Turns ":name" into "$1", "$2", … outside quotes, casts ("::") and comments, the same
+    // name into the same number; returns the names in the order of their numbers (lower
+    // case).
     static QString positional(const QString& sql, QStringList& names);
 
 private:
@@ -59,15 +57,18 @@ public:
     const QString& sql() const { return sql_; }
     void setParam(const QString& name, const QVariant& value) { params_.set(name, value); }
     QVariant param(const QString& name) const { return params_.value(name); }
+    // A statement of this query's connection whose ":name" parameters take this query's
+    // values; DbError when one of them is not set.
+    Statement bound(const QString& text) const;
 
     // Opening runs the statement and keeps every row; closing forgets them.
     virtual void open();
-    // Runs statements as one transaction in one round trip (Connection::execWrite) and keeps
+    // Runs statements as one transaction in one exchange (Connection::execWrite) and keeps
     // the rows of the last one; the queries of alsoRead are opened in the same exchange, after
     // them, and see what they wrote (each a single select with its own named parameters), each
     // at its record number as refresh() keeps it. A write the server refuses, or whose answer
     // is lost, leaves them showing what they showed.
-    void openWrite(const QStringList& statements, const QList<Query*>& alsoRead = {});
+    void openWrite(const QList<Statement>& statements, const QList<Query*>& alsoRead = {});
     void close();
     void refresh(); // close and open again, keeping the record number where it still exists
     bool active() const { return state_ != State::Inactive; }
@@ -117,6 +118,9 @@ public:
     bool isDecimal(int field) const { return decimal_.value(field); }
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
     QVariant value(const QString& name) const;
+    // The value as exactly as the server holds it: a timestamp to the microsecond (as the text
+    // the server reads back as the same moment); value() for every other field.
+    QVariant exactValue(const QString& name) const;
     QString asText(const QString& name) const;
     qint64 asInt(const QString& name) const;
     double asFloat(const QString& name) const;
@@ -152,12 +156,10 @@ public:
     static QString displayText(const QVariant& v, bool decimal = false);
 
     friend void openTogether(const QList<Query*>& queries);
-    // The statements and binds of queries of connection after texts and binds; the queries
-    // are closed first unless they keep what they show until their rows come.
+    // The statements of queries of connection after statements; the queries are closed first
+    // unless they keep what they show until their rows come.
     static void gather(const Connection& connection, const QList<Query*>& queries,
-                       QStringList& texts, QVariantList& binds, bool keepShown = false);
-    // The results of the next count statements of result, each read whole.
-    static std::vector<Rows> readAfter(QSqlQuery& result, qsizetype count);
+                       QList<Statement>& statements, bool keepShown = false);
 
 signals:
     void reset();             // rows, filter or open state changed
@@ -170,19 +172,21 @@ protected:
 
 private:
     using Row = QVector<QVariant>;
-    void take(QSqlQuery& result);
     void requireActive() const;
     void take(Rows& rows); // the rows of the statement just run
     const Row* currentValues() const;
     void rebuildVisible();
     void setCurrent(int row, bool notify = true);
     QString keyCondition(const Row& original, QVariantList& binds) const;
+    QVariant exactAt(const Row& row, int field) const;
+    int rowWidth() const; // a row's values: the fields', then their exact texts
 
     QString sql_;
     Params params_;
     State state_ = State::Inactive;
     QStringList fields_;
     QVector<bool> decimal_;
+    QVector<int> exact_;
     QVector<Row> rows_;
     QVector<int> visible_;
     int cur_ = -1;

@@ -4,210 +4,230 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlField>
-#include <QSqlRecord>
-#include <QSqlResult>
+#include <QLocale>
 #include <QTime>
-#include <sql.h>
-#include <sqlext.h>
-#include <optional>
-#include <vector>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+#include <libpq-fe.h>
+#include <limits>
 
 namespace data {
 
 namespace {
 
-// Rows the driver fills in one call, and the room a cell gets in them. A text longer than
-// its room, or a number written longer, is read whole on its row (readWhole).
-constexpr SQLULEN BlockRows = 64;
-constexpr SQLLEN TextUnits = 256; // UTF-16 code units, the terminating zero included
-constexpr SQLLEN NumberBytes = 128;
-
-void describe(const QSqlRecord& rec, Rows& rows) {
-    rows.fields.clear();
-    rows.decimal.clear();
-    for (int i = 0; i < rec.count(); ++i) {
-        rows.fields << rec.fieldName(i).toLower();
-        rows.decimal << (rec.field(i).metaType().id() == QMetaType::Double);
-    }
-    rows.values.clear();
-}
-
-// One bound column: its buffer holds BlockRows cells of width bytes each.
-struct Column {
-    QVariant null; // a null cell, as Qt's driver gives it
-    SQLSMALLINT cType = 0;
-    SQLLEN width = 0;
-    bool decimal = false; // written without trailing zeros
-    std::vector<char> cells;
-    std::vector<SQLLEN> lengths;
-
-    const char* cell(SQLULEN row) const { return cells.data() + row * width; }
+// The types' numbers in the server's catalogue (pg_type.oid), fixed for every server.
+enum : Oid {
+    BoolOid = 16,
+    ByteaOid = 17,
+    CharOid = 18,
+    NameOid = 19,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    RegprocOid = 24,
+    TextOid = 25,
+    OidOid = 26,
+    XidOid = 28,
+    JsonOid = 114,
+    XmlOid = 142,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    UnknownOid = 705,
+    BpcharOid = 1042,
+    VarcharOid = 1043,
+    DateOid = 1082,
+    TimeOid = 1083,
+    TimestampOid = 1114,
+    TimestamptzOid = 1184,
+    IntervalOid = 1186,
+    NumericOid = 1700,
+    RegclassOid = 2205,
+    RegtypeOid = 2206,
+    VoidOid = 2278,
+    UuidOid = 2950,
+    JsonbOid = 3802,
 };
 
-// The driver's messages about the statement's last call.
-QString diagnostics(SQLHSTMT statement) {
-    QStringList texts;
-    SQLWCHAR state[6], text[1024];
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    for (SQLSMALLINT i = 1; SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_STMT, statement, i, state,
-                                                         &native, text, 1024, &length));
-         ++i)
-        texts << QString(reinterpret_cast<const QChar*>(text), qMin<int>(length, 1023));
-    return texts.isEmpty() ? QStringLiteral("Ошибка чтения строк результата")
-                           : texts.join(u'\n');
-}
+enum class Kind { Int, Long, Decimal, Text, Bool, Date, Time, Stamp, StampTz, Bytes, Uuid, Jsonb, Void, Interval };
 
-// How a column of Qt's type is bound; false for types read only cell by cell.
-bool bindingFor(QMetaType type, Column& c) {
-    c.null = QVariant(type);
-    switch (type.id()) {
-    case QMetaType::Short:
-    case QMetaType::Int:
-        c.null = QVariant(QMetaType::fromType<int>());
-        c.cType = SQL_C_SLONG;
-        c.width = sizeof(SQLINTEGER);
+bool kindOf(Oid type, Kind& kind) {
+    switch (type) {
+    case Int2Oid:
+    case Int4Oid:
+        kind = Kind::Int;
         return true;
-    case QMetaType::LongLong:
-        c.cType = SQL_C_SBIGINT;
-        c.width = sizeof(SQLBIGINT);
+    case Int8Oid:
+    case OidOid:
+    case RegprocOid:
+    case RegclassOid:
+    case RegtypeOid:
+    case XidOid:
+        kind = Kind::Long;
         return true;
-    case QMetaType::Double: // exact decimals and floats, kept as the text the server wrote
-    case QMetaType::Float:
-        c.decimal = type.id() == QMetaType::Double;
-        c.null = QVariant();
-        c.cType = SQL_C_CHAR;
-        c.width = NumberBytes;
+    case NumericOid:
+    case Float4Oid:
+    case Float8Oid:
+        kind = Kind::Decimal;
         return true;
-    case QMetaType::QString:
-        c.null = QVariant();
-        c.cType = SQL_C_WCHAR;
-        c.width = TextUnits * SQLLEN(sizeof(SQLWCHAR));
+    case TextOid:
+    case VarcharOid:
+    case BpcharOid:
+    case NameOid:
+    case CharOid:
+    case UnknownOid:
+    case JsonOid:
+    case XmlOid:
+        kind = Kind::Text;
         return true;
-    case QMetaType::QDate:
-        c.cType = SQL_C_TYPE_DATE;
-        c.width = sizeof(SQL_DATE_STRUCT);
+    case BoolOid:
+        kind = Kind::Bool;
         return true;
-    case QMetaType::QTime:
-        c.cType = SQL_C_TYPE_TIME;
-        c.width = sizeof(SQL_TIME_STRUCT);
+    case DateOid:
+        kind = Kind::Date;
         return true;
-    case QMetaType::QDateTime:
-        c.cType = SQL_C_TYPE_TIMESTAMP;
-        c.width = sizeof(SQL_TIMESTAMP_STRUCT);
+    case TimeOid:
+        kind = Kind::Time;
         return true;
-    default:
-        return false;
-    }
-}
-
-// The value of a cell that is not null; false when it did not fit its room in the block.
-bool valueOf(const Column& c, SQLULEN row, QVariant& v) {
-    const char* p = c.cell(row);
-    const SQLLEN length = c.lengths[row];
-    switch (c.cType) {
-    case SQL_C_SLONG: {
-        SQLINTEGER x;
-        memcpy(&x, p, sizeof x);
-        v = int(x);
+    case TimestampOid:
+        kind = Kind::Stamp;
         return true;
-    }
-    case SQL_C_SBIGINT: {
-        SQLBIGINT x;
-        memcpy(&x, p, sizeof x);
-        v = qlonglong(x);
+    case TimestamptzOid:
+        kind = Kind::StampTz;
         return true;
-    }
-    case SQL_C_CHAR:
-        if (length == SQL_NO_TOTAL || length >= c.width) return false;
-        v = c.decimal ? trimmedDecimal(QString::fromLatin1(p, length))
-                      : QString::fromLatin1(p, length);
+    case ByteaOid:
+        kind = Kind::Bytes;
         return true;
-    case SQL_C_WCHAR:
-        if (length == SQL_NO_TOTAL || length >= c.width) return false;
-        v = QString(reinterpret_cast<const QChar*>(p), length / qsizetype(sizeof(SQLWCHAR)));
+    case UuidOid:
+        kind = Kind::Uuid;
         return true;
-    case SQL_C_TYPE_DATE: {
-        SQL_DATE_STRUCT d;
-        memcpy(&d, p, sizeof d);
-        v = QDate(d.year, d.month, d.day);
+    case JsonbOid:
+        kind = Kind::Jsonb;
         return true;
-    }
-    case SQL_C_TYPE_TIME: {
-        SQL_TIME_STRUCT t;
-        memcpy(&t, p, sizeof t);
-        v = QTime(t.hour, t.minute, t.second);
+    case VoidOid:
+        kind = Kind::Void;
         return true;
-    }
-    case SQL_C_TYPE_TIMESTAMP: {
-        SQL_TIMESTAMP_STRUCT t;
-        memcpy(&t, p, sizeof t);
-        v = QDateTime(QDate(t.year, t.month, t.day),
-                      QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000)));
+    case IntervalOid:
+        kind = Kind::Interval;
         return true;
-    }
     }
     return false;
 }
 
-// Binds the columns and the block size on the statement, and leaves it as it found it.
-class Binding {
-public:
-    explicit Binding(SQLHSTMT statement) : statement_(statement) {}
-    ~Binding() {
-        SQLFreeStmt(statement_, SQL_UNBIND);
-        SQLSetStmtAttr(statement_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-        SQLSetStmtAttr(statement_, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+// A null of the column's type, as the lists compare and show it.
+QVariant nullOf(Kind kind) {
+    switch (kind) {
+    case Kind::Int:
+        return QVariant(QMetaType::fromType<int>());
+    case Kind::Long:
+        return QVariant(QMetaType::fromType<qlonglong>());
+    case Kind::Bool:
+        return QVariant(QMetaType::fromType<bool>());
+    case Kind::Date:
+        return QVariant(QMetaType::fromType<QDate>());
+    case Kind::Time:
+        return QVariant(QMetaType::fromType<QTime>());
+    case Kind::Stamp:
+    case Kind::StampTz:
+        return QVariant(QMetaType::fromType<QDateTime>());
+    case Kind::Bytes:
+        return QVariant(QMetaType::fromType<QByteArray>());
+    default:
+        return QVariant();
     }
-    Binding(const Binding&) = delete;
-    Binding& operator=(const Binding&) = delete;
+}
 
-    bool bind(std::vector<Column>& columns, SQLULEN* fetched) {
-        if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROW_BIND_TYPE,
-                                          reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
-            !SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROW_ARRAY_SIZE,
-                                          reinterpret_cast<SQLPOINTER>(BlockRows), 0)) ||
-            !SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_ROWS_FETCHED_PTR, fetched, 0)))
-            return false;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            Column& c = columns[i];
-            c.cells.resize(size_t(c.width) * BlockRows);
-            c.lengths.resize(BlockRows);
-            if (!SQL_SUCCEEDED(SQLBindCol(statement_, SQLUSMALLINT(i + 1), c.cType,
-                                          c.cells.data(), c.width, c.lengths.data())))
-                return false;
+template <class T> T big(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return qFromBigEndian(v);
+}
+
+const QDate Epoch(2000, 1, 1);
+constexpr qint64 DayMicros = 86400LL * 1000000;
+
+// A numeric in the server's binary form (base 10000 digits) as its text, with its scale.
+QString numericText(const char* p, int length) {
+    if (length < 8) throw DbError(QStringLiteral("Неверное десятичное число в ответе сервера"));
+    const int count = big<qint16>(p);
+    const int weight = big<qint16>(p + 2);
+    const quint16 sign = big<quint16>(p + 4);
+    const int scale = big<qint16>(p + 6);
+    if (sign == 0xC000) return QStringLiteral("NaN");
+    if (sign == 0xD000) return QStringLiteral("Infinity");
+    if (sign == 0xF000) return QStringLiteral("-Infinity");
+    if (length < 8 + 2 * count)
+        throw DbError(QStringLiteral("Неверное десятичное число в ответе сервера"));
+    auto digit = [&](int i) { return i >= 0 && i < count ? int(big<qint16>(p + 8 + 2 * i)) : 0; };
+    QString s;
+    if (sign == 0x4000) s += u'-';
+    if (weight < 0) {
+        s += u'0';
+    } else {
+        for (int i = 0; i <= weight; ++i) {
+            const QString group = QString::number(digit(i));
+            s += i == 0 ? group : group.rightJustified(4, u'0');
         }
-        return true;
     }
-
-private:
-    SQLHSTMT statement_;
-};
-
-// A value longer than its room in the block, read whole by itself: the statement is set on
-// its row and the driver gives the value in parts.
-QVariant readWhole(SQLHSTMT statement, SQLULEN row, SQLUSMALLINT number, const Column& c) {
-    if (!SQL_SUCCEEDED(SQLSetPos(statement, SQLSETPOSIROW(row + 1), SQL_POSITION,
-                                 SQL_LOCK_NO_CHANGE)))
-        throw DbError(diagnostics(statement));
-    const SQLLEN terminator = c.cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR)) : 1;
-    char part[4096];
-    QByteArray bytes;
-    for (;;) {
-        SQLLEN length = 0;
-        const SQLRETURN r = SQLGetData(statement, number, c.cType, part, sizeof part, &length);
-        if (r == SQL_NO_DATA) break;
-        if (!SQL_SUCCEEDED(r)) throw DbError(diagnostics(statement));
-        const SQLLEN room = SQLLEN(sizeof part) - terminator;
-        bytes.append(part, length == SQL_NO_TOTAL || length > room ? room : length);
-        if (r == SQL_SUCCESS) break;
+    if (scale > 0) {
+        QString fraction;
+        for (int i = weight + 1; fraction.size() < scale; ++i)
+            fraction += QString::number(digit(i)).rightJustified(4, u'0');
+        s += u'.' + fraction.left(scale);
     }
-    if (c.cType == SQL_C_WCHAR)
-        return QString(reinterpret_cast<const QChar*>(bytes.constData()),
-                       bytes.size() / qsizetype(sizeof(SQLWCHAR)));
-    const QString text = QString::fromLatin1(bytes);
-    return c.decimal ? trimmedDecimal(text) : text;
+    return s;
+}
+
+QString floatText(double v) {
+    if (std::isnan(v)) return QStringLiteral("NaN");
+    if (std::isinf(v)) return v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+QString twoDigits(qint64 v) {
+    return QString::number(v).rightJustified(2, u'0');
+}
+
+// Microseconds since 2000-01-01 00:00 as a date and a time of day, and the full text.
+void stampParts(qint64 micros, QDate& day, qint64& ofDay) {
+    qint64 days = micros / DayMicros;
+    ofDay = micros % DayMicros;
+    if (ofDay < 0) {
+        ofDay += DayMicros;
+        --days;
+    }
+    day = Epoch.addDays(days);
+}
+
+QString timeText(qint64 ofDay) {
+    const qint64 seconds = ofDay / 1000000;
+    QString s = twoDigits(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' +
+                twoDigits(seconds % 60);
+    if (const qint64 micros = ofDay % 1000000)
+        s += u'.' + QString::number(micros).rightJustified(6, u'0');
+    return s;
+}
+
+QTime timeOf(qint64 ofDay) {
+    return QTime::fromMSecsSinceStartOfDay(int(ofDay / 1000));
+}
+
+QString uuidText(const char* p) {
+    const QByteArray hex = QByteArray(p, 16).toHex();
+    return QString::fromLatin1(hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' +
+                               hex.mid(16, 4) + '-' + hex.mid(20));
+}
+
+QString intervalText(const char* p) {
+    const qint64 micros = big<qint64>(p);
+    const qint32 days = big<qint32>(p + 8);
+    const qint32 months = big<qint32>(p + 12);
+    QStringList parts;
+    if (months) parts << QStringLiteral("%1 mons").arg(months);
+    if (days) parts << QStringLiteral("%1 days").arg(days);
+    if (micros || parts.isEmpty())
+        parts << (micros < 0 ? QStringLiteral("-") : QString()) + timeText(qAbs(micros));
+    return parts.join(u' ');
 }
 
 } // namespace
@@ -222,60 +242,146 @@ QString trimmedDecimal(QString s) {
     return s;
 }
 
-bool readRows(QSqlQuery& query, Rows& rows) {
-    const QSqlRecord rec = query.record();
-    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    const SQLHSTMT statement = handle.metaType() == QMetaType::fromType<SQLHANDLE>()
-                                   ? *static_cast<const SQLHANDLE*>(handle.constData())
-                                   : nullptr;
-    std::vector<Column> columns(size_t(rec.count()));
-    bool blocks = statement != nullptr && rec.count() > 0;
-    for (int i = 0; blocks && i < rec.count(); ++i)
-        blocks = bindingFor(rec.field(i).metaType(), columns[size_t(i)]);
-    SQLULEN fetched = 0;
-    std::optional<Binding> binding;
-    if (blocks) {
-        binding.emplace(statement);
-        blocks = binding->bind(columns, &fetched);
+void readRows(const pg_result* r, Rows& rows) {
+    auto* result = const_cast<PGresult*>(r);
+    const int columns = PQnfields(result);
+    rows.fields.clear();
+    rows.decimal.clear();
+    rows.exact.clear();
+    rows.values.clear();
+    rows.affected = QByteArray(PQcmdTuples(result)).toLongLong();
+    QVector<Kind> kinds(columns);
+    QVector<QVariant> nulls(columns);
+    int extra = 0;
+    for (int c = 0; c < columns; ++c) {
+        const Oid type = PQftype(result, c);
+        if (!kindOf(type, kinds[c]))
+            throw DbError(QStringLiteral("Столбец %1 ответа сервера имеет тип, который программа "
+                                         "не читает (%2)")
+                              .arg(QString::fromUtf8(PQfname(result, c)))
+                              .arg(type));
+        rows.fields << QString::fromUtf8(PQfname(result, c)).toLower();
+        rows.decimal << (kinds[c] == Kind::Decimal);
+        const bool stamp = kinds[c] == Kind::Stamp || kinds[c] == Kind::StampTz;
+        rows.exact << (stamp ? columns + extra++ : -1);
+        nulls[c] = nullOf(kinds[c]);
     }
-    if (!blocks) { // nothing has been fetched yet
-        binding.reset();
-        readByCell(query, rows);
-        return false;
-    }
-
-    describe(rec, rows);
-    for (;;) {
-        const SQLRETURN r = SQLFetchScroll(statement, SQL_FETCH_NEXT, 0);
-        if (r == SQL_NO_DATA) break;
-        if (!SQL_SUCCEEDED(r)) throw DbError(diagnostics(statement));
-        for (SQLULEN row = 0; row < fetched; ++row) {
-            QVector<QVariant> line(rec.count());
-            for (size_t i = 0; i < columns.size(); ++i) {
-                const Column& c = columns[i];
-                QVariant& v = line[qsizetype(i)];
-                if (c.lengths[row] == SQL_NULL_DATA)
-                    v = c.null;
-                else if (!valueOf(c, row, v))
-                    v = readWhole(statement, row, SQLUSMALLINT(i + 1), c);
+    const int count = PQntuples(result);
+    rows.values.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QVector<QVariant> line(columns + extra);
+        for (int c = 0; c < columns; ++c) {
+            QVariant& v = line[c];
+            if (PQgetisnull(result, i, c)) {
+                v = nulls[c];
+                if (rows.exact[c] >= 0) line[rows.exact[c]] = QVariant();
+                continue;
             }
-            rows.values.push_back(std::move(line));
-        }
-    }
-    return true;
-}
-
-void readByCell(QSqlQuery& query, Rows& rows) {
-    const QSqlRecord rec = query.record();
-    describe(rec, rows);
-    while (query.next()) {
-        QVector<QVariant> line(rec.count());
-        for (int i = 0; i < rec.count(); ++i) {
-            QVariant v = query.value(i);
-            // exact decimals arrive as text; keep them exact but without trailing zeros
-            if (rows.decimal[i] && !v.isNull() && v.typeId() == QMetaType::QString)
-                v = trimmedDecimal(v.toString());
-            line[i] = std::move(v);
+            const char* p = PQgetvalue(result, i, c);
+            const int length = PQgetlength(result, i, c);
+            auto need = [&](int bytes) {
+                if (length < bytes)
+                    throw DbError(QStringLiteral("Неверное значение в ответе сервера (столбец %1)")
+                                      .arg(rows.fields[c]));
+            };
+            switch (kinds[c]) {
+            case Kind::Int:
+                if (length == 2)
+                    v = int(big<qint16>(p));
+                else {
+                    need(4);
+                    v = int(big<qint32>(p));
+                }
+                break;
+            case Kind::Long:
+                if (length == 4)
+                    v = qlonglong(big<quint32>(p));
+                else {
+                    need(8);
+                    v = qlonglong(big<qint64>(p));
+                }
+                break;
+            case Kind::Decimal:
+                if (PQftype(result, c) == NumericOid)
+                    v = trimmedDecimal(numericText(p, length));
+                else if (length == 4) {
+                    const quint32 bits = big<quint32>(p);
+                    float f;
+                    std::memcpy(&f, &bits, 4);
+                    v = trimmedDecimal(floatText(double(f)));
+                } else {
+                    need(8);
+                    const quint64 bits = big<quint64>(p);
+                    double d;
+                    std::memcpy(&d, &bits, 8);
+                    v = trimmedDecimal(floatText(d));
+                }
+                break;
+            case Kind::Text:
+                v = QString::fromUtf8(p, length);
+                break;
+            case Kind::Jsonb:
+                need(1);
+                v = QString::fromUtf8(p + 1, length - 1);
+                break;
+            case Kind::Void:
+                v = QString();
+                break;
+            case Kind::Bool:
+                need(1);
+                v = *p != 0;
+                break;
+            case Kind::Date: {
+                need(4);
+                const qint32 days = big<qint32>(p);
+                v = days == std::numeric_limits<qint32>::max() ||
+                            days == std::numeric_limits<qint32>::min()
+                        ? QVariant(QMetaType::fromType<QDate>())
+                        : QVariant(Epoch.addDays(days));
+                break;
+            }
+            case Kind::Time: {
+                need(8);
+                v = timeOf(big<qint64>(p));
+                break;
+            }
+            case Kind::Stamp:
+            case Kind::StampTz: {
+                need(8);
+                const qint64 micros = big<qint64>(p);
+                if (micros == std::numeric_limits<qint64>::max() ||
+                    micros == std::numeric_limits<qint64>::min()) {
+                    v = QVariant(QMetaType::fromType<QDateTime>());
+                    line[rows.exact[c]] = micros > 0 ? QStringLiteral("infinity")
+                                                     : QStringLiteral("-infinity");
+                    break;
+                }
+                QDate day;
+                qint64 ofDay = 0;
+                stampParts(micros, day, ofDay);
+                const QString full = day.toString(Qt::ISODate) + u' ' + timeText(ofDay);
+                if (kinds[c] == Kind::Stamp) {
+                    v = QDateTime(day, timeOf(ofDay));
+                    line[rows.exact[c]] = full;
+                } else {
+                    // a moment: shown in the computer's time zone
+                    v = QDateTime(day, timeOf(ofDay), Qt::UTC).toLocalTime();
+                    line[rows.exact[c]] = full + QStringLiteral("+00");
+                }
+                break;
+            }
+            case Kind::Bytes:
+                v = QByteArray(p, length);
+                break;
+            case Kind::Uuid:
+                need(16);
+                v = uuidText(p);
+                break;
+            case Kind::Interval:
+                need(16);
+                v = intervalText(p);
+                break;
+            }
         }
         rows.values.push_back(std::move(line));
     }

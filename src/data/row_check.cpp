@@ -5,8 +5,6 @@
 #include "data/query.h"
 #include "data/sql_text.h"
 
-#include <cmath>
-
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -21,42 +19,14 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 }
 } // namespace
 
-QString literal(const QVariant& v) {
-    if (v.isNull()) return QStringLiteral("null");
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return v.toString();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return std::isfinite(v.toDouble())
-                   ? QString::number(v.toDouble(), 'g', 17)
-                   : sql::quoted(QString::number(v.toDouble())) + QStringLiteral("::float8");
-    case QMetaType::QDate:
-        return QStringLiteral("date '") + v.toDate().toString(Qt::ISODate) + u'\'';
-    case QMetaType::QTime:
-        return QStringLiteral("time '") + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")) +
-               u'\'';
-    case QMetaType::QDateTime:
-        return QStringLiteral("timestamp '") +
-               v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u'\'';
-    default:
-        return sql::quoted(v.toString());
-    }
-}
-
-QString sameAsSeen(const SeenRow& seen) {
+QString sameAsSeen(const SeenRow& seen, Query& binds) {
     if (seen.isEmpty()) return QStringLiteral("true");
     QStringList values;
-    for (const QVariant& v : seen.values)
-        values << literal(v);
+    for (qsizetype i = 0; i < seen.values.size(); ++i) {
+        const QString name = QStringLiteral("tabel_seen_%1").arg(i);
+        binds.setParam(name, seen.values[i]);
+        values << u':' + name;
+    }
     return u'(' + seen.fields.join(QStringLiteral(", ")) + QStringLiteral(") is not distinct from (") +
            values.join(QStringLiteral(", ")) + u')';
 }
@@ -66,7 +36,7 @@ SeenRow SeenRow::of(const Query& query, const QStringList& fields) {
     if (!query.active() || query.isEmpty()) return seen;
     seen.fields = fields;
     for (const QString& f : fields)
-        seen.values << query.value(f);
+        seen.values << query.exactValue(f);
     return seen;
 }
 
@@ -77,7 +47,7 @@ RowNow compareRow(Query& control, const QString& select, const SeenRow& seen) {
     control.open();
     if (control.isEmpty()) return RowNow::Gone;
     for (qsizetype i = 0; i < seen.fields.size(); ++i)
-        if (!sameValue(control.value(seen.fields[i]), seen.values.value(i))) return RowNow::Changed;
+        if (!sameValue(control.exactValue(seen.fields[i]), seen.values.value(i))) return RowNow::Changed;
     return RowNow::Same;
 }
 

@@ -25,6 +25,10 @@ QString escaped(const QString& text) {
 }
 
 QString quoted(const QString& text) {
+    // a backslash is a character of the text whether or not the server reads backslashes in
+    // plain literals as escapes (standard_conforming_strings off)
+    if (text.contains(u'\\'))
+        return QStringLiteral("E'") + escaped(text).replace(u'\\', QLatin1String("\\\\")) + u'\'';
     return u'\'' + escaped(text) + u'\'';
 }
 
@@ -41,20 +45,6 @@ double round4(double v) {
 QString recordSum(const QString& alias) {
     // the price as numeric: its 15-digit form, the same the program writes and reads
     return QStringLiteral("round((%1.kol_vo-%1.brak)*%1.cena::numeric, 2)").arg(alias);
-}
-
-QString read(const QString& statement) {
-    QString text = statement.trimmed();
-    while (text.endsWith(u';'))
-        text = text.chopped(1).trimmed();
-    // a statement beginning with WITH may hold a data-modifying part, which must stay at the
-    // top level: only a plain select is wrapped
-    if (!text.left(6).toLower().startsWith(QLatin1String("select"))) return statement;
-    // a set operation's columns have no table of origin; the empty second part is dropped
-    // when the statement is planned, so the server reads the rows once, in their order
-    return QStringLiteral("with tabel_read as (\n") + text +
-           QStringLiteral("\n) select * from tabel_read union all select * from tabel_read "
-                          "where false");
 }
 
 namespace {

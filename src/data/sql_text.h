@@ -16,9 +16,12 @@ QString integer(qint64 v);
 QString date(const QDate& d);
 // "to_date('19.02.2024', 'DD.MM.YYYY')"
 QString toDate(const QDate& d);
-// O'Нил -> 'O''Нил'
+// O'Нил -> 'O''Нил', C:\путь -> E'C:\\путь': read as the text whatever the server's
+// standard_conforming_strings. For texts the program itself makes; a value a user typed or
+// the database gave travels as a parameter.
 QString quoted(const QString& text);
-// O'Нил -> O''Нил: for texts placed between apostrophes of a fixed piece
+// O'Нил -> O''Нил: for texts placed between apostrophes of a fixed piece (the lists' own filter
+// language, which reads no backslash escapes)
 QString escaped(const QString& text);
 // Decimals go into statements in the general form: 12.5, 0.3333, 125.
 using text::general;
@@ -51,11 +54,5 @@ QString personCode(const QString& alias = QStringLiteral("person"));
 // name itself. A null name sorts after every other.
 QByteArray nameKey(const QString& name);
 
-// A select as the program sends it: the same rows and columns, whose columns name no table
-// of origin. The ODBC driver looks up the columns of every table a result's columns come
-// from in the catalogue, one exchange per table the first time a session reads it; a
-// result with no table of origin costs it none. Only a statement that begins with "select"
-// is changed; others come back as they are.
-QString read(const QString& statement);
 
 } // namespace data::sql

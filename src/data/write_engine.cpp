@@ -62,7 +62,7 @@ QString partStatement(const WritePart& p) {
     return text;
 }
 
-QString checkedStatement(const WritePlan& plan) {
+QString checkedStatement(const WritePlan& plan, Query& binds) {
     QStringList columns;
     QStringList cases;
     if (plan.row) {
@@ -75,7 +75,7 @@ QString checkedStatement(const WritePlan& plan) {
             const QString fields = r.columns.isEmpty() ? r.seen.fields.join(u',') : r.columns;
             columns << QStringLiteral("(select count(*) from (select ") + fields +
                            QStringLiteral(" from ") + r.table + where + QStringLiteral(") r where ") +
-                           sameAsSeen(r.seen) + QStringLiteral(") as same");
+                           sameAsSeen(r.seen, binds) + QStringLiteral(") as same");
             cases << QStringLiteral("when same=0 then ") + integer(RowChanged);
         }
     }
@@ -237,31 +237,37 @@ QString computerUser() {
     return user;
 }
 
-QString writerStatement(const QString& action, const QString& copy) {
+QString writerStatement(Query& binds, const QString& action, const QString& copy) {
     QString who = writerNames();
     if (!copy.isEmpty()) who += u'|' + QString(copy).remove(u'|');
-    QString s = QStringLiteral("select set_config('tabel.who', ") + sql::quoted(who) +
-                QStringLiteral(", true)");
-    if (!action.isEmpty())
-        s += QStringLiteral(", set_config('tabel.action', ") + sql::quoted(action) +
-             QStringLiteral(", true)");
+    binds.setParam(QStringLiteral("tabel_who"), who);
+    QString s = QStringLiteral("select set_config('tabel.who', :tabel_who, true)");
+    if (!action.isEmpty()) {
+        binds.setParam(QStringLiteral("tabel_action"), action);
+        s += QStringLiteral(", set_config('tabel.action', :tabel_action, true)");
+    }
     return s;
 }
 
 WriteOutcome write(Query& control, const WritePlan& plan) {
-    QStringList statements{writerStatement(plan.action, control.connection().copyId())};
+    QStringList statements{writerStatement(control, plan.action, control.connection().copyId())};
     if (plan.row)
         statements << QStringLiteral("select 1 from ") + plan.row->table +
                           QStringLiteral(" where id=") + integer(plan.row->id) +
                           QStringLiteral(" for update");
     if (const QString locks = lockStatement(plan); !locks.isEmpty()) statements << locks;
-    statements << checkedStatement(plan);
+    statements << checkedStatement(plan, control);
+    QList<Statement> bound;
+    for (const QString& s : statements)
+        bound << control.bound(s);
     if (writeStatements().isDebugEnabled())
-        for (const QString& s : statements)
-            qCDebug(writeStatements).noquote() << s;
+        for (const Statement& s : bound) {
+            qCDebug(writeStatements).noquote() << s.text;
+            if (!s.binds.isEmpty()) qCDebug(writeStatements) << s.binds;
+        }
     ClosedOnExit closing{control};
     try {
-        control.openWrite(statements, plan.alsoRead);
+        control.openWrite(bound, plan.alsoRead);
     } catch (const CommitLost&) {
         WriteOutcome out;
         const LostCommit lost = plan.landed ? settleLostCommit(control.connection(), plan.landed)

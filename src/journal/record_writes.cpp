@@ -50,26 +50,45 @@ data::SeenTarget target(qint64 id, const data::SeenRow& seen) {
     return {QStringLiteral("accounts_dep.smena"), id, {}, seen};
 }
 
+// The values of r as the parameters :r_worker, :r_product, :r_operation, :r_price,
+// :r_quantity, :r_rejects, :r_day, :r_shift, :r_colour, :r_hours of q, with :r_today, the day
+// a record written now is entered.
+void bindRecord(data::Query& q, const RecordInput& r) {
+    q.setParam(QStringLiteral("r_worker"), r.worker);
+    q.setParam(QStringLiteral("r_product"), r.product);
+    q.setParam(QStringLiteral("r_operation"), r.operation);
+    q.setParam(QStringLiteral("r_price"), data::sql::round4(r.price));
+    q.setParam(QStringLiteral("r_quantity"), r.quantity);
+    q.setParam(QStringLiteral("r_rejects"), r.rejects);
+    q.setParam(QStringLiteral("r_day"), r.day);
+    q.setParam(QStringLiteral("r_shift"), r.shift);
+    q.setParam(QStringLiteral("r_colour"), r.colour);
+    q.setParam(QStringLiteral("r_hours"), r.hours);
+    q.setParam(QStringLiteral("r_today"), QDate::currentDate());
+}
+
+// The values that make a record one of its kind (an equal record is refused), as bindRecord
+// binds them.
+const QString SameRecord = QStringLiteral(
+    "w_id=:r_worker and o_id=:r_operation and i_id=:r_product and data=:r_day and "
+    "smena=:r_shift and color=:r_colour");
+
 // The checks of the values written, read after the locks were granted, so they see what the
 // copies that held them before have committed. except: the record being changed.
 void addInputChecks(data::WritePlan& plan, const RecordInput& r, qint64 except) {
     const QString other = except > 0 ? " and id<>" + integer(except) : QString();
     plan.columns
-        << "(select count(*) from accounts_dep.person where id=" + integer(r.worker) + ") as worker"
-        << "(select count(*) from accounts_dep.oper where id=" + integer(r.operation) + ") as oper"
-        << "(select count(id) from accounts_dep.SMENA where w_id=" + integer(r.worker) +
-               " and o_id=" + integer(r.operation) + " and i_id=" + integer(r.product) +
-               " and data=" + data::sql::toDate(r.day) + " and smena=" + integer(r.shift) + other +
-               " and color=" + integer(r.colour) + ") as cnt"
+        << "(select count(*) from accounts_dep.person where id=:r_worker) as worker"
+        << "(select count(*) from accounts_dep.oper where id=:r_operation) as oper"
+        << "(select count(id) from accounts_dep.SMENA where " + SameRecord + other + ") as cnt"
         << timesheet::sourceHours(cellOf(r), except > 0 ? "id=" + integer(except) : QString()) +
                " as hours";
     plan.refusals.insert(plan.refusals.end(),
-                         {{integer(r.rejects) + ">" + data::sql::general(r.quantity),
-                           int(WriteResult::RejectsAboveQuantity)},
+                         {{":r_rejects>:r_quantity", int(WriteResult::RejectsAboveQuantity)},
                           {"worker=0", int(WriteResult::WorkerGone)},
                           {"oper=0", int(WriteResult::OperationGone)},
                           {"cnt>0", int(WriteResult::Duplicate)},
-                          {"hours+" + integer(r.hours) + ">" + integer(timesheet::MaxDayHours),
+                          {"hours+:r_hours>" + integer(timesheet::MaxDayHours),
                            int(WriteResult::DayOverfilled)}});
 }
 
@@ -97,14 +116,6 @@ WriteResult withSeen(data::Query& control, qint64 id, const data::SeenRow& seen,
         const WriteResult result = write(now);
         if (result != WriteResult::RecordChanged || attempt >= 3) return result;
     }
-}
-
-QString price(const RecordInput& r) {
-    return data::sql::general(data::sql::round4(r.price));
-}
-
-QString today() {
-    return data::sql::date(QDate::currentDate());
 }
 
 } // namespace
@@ -167,12 +178,9 @@ QList<data::Query*> ShownRecord::of(qint64 id) {
 
 QList<data::Query*> ShownRecord::ofNew(const RecordInput& r) {
     of(0);
+    bindRecord(row_, r);
     row_.setSql(TDataModule6::journalStatement(
-        shift_, "smena.id=(select max(id) from accounts_dep.smena where w_id=" +
-                    integer(r.worker) + " and o_id=" + integer(r.operation) +
-                    " and i_id=" + integer(r.product) + " and data=" +
-                    data::sql::toDate(r.day) + " and smena=" + integer(r.shift) +
-                    " and color=" + integer(r.colour) + ")"));
+        shift_, "smena.id=(select max(id) from accounts_dep.smena where " + SameRecord + ")"));
     return {&row_};
 }
 
@@ -222,16 +230,14 @@ data::SeenRow currentRecord(data::Query& control, qint64 id) {
 }
 
 namespace {
-// A record holding every value r writes, entered today, among those where selects.
-bool recordThere(data::Query& control, const RecordInput& r, const QString& where) {
+// A record holding every value r writes (bound by bindRecord), entered today, among those
+// where selects.
+bool recordThere(data::Query& control, const QString& where) {
     return data::lookupIn(control,
                           "select count(*) as cnt from accounts_dep.smena where " + where +
-                              " and w_id=" + integer(r.worker) + " and i_id=" + integer(r.product) +
-                              " and o_id=" + integer(r.operation) + " and cena=" + price(r) +
-                              " and kol_vo=" + data::sql::general(r.quantity) + " and brak=" +
-                              integer(r.rejects) + " and data=" + data::sql::toDate(r.day) +
-                              " and smena=" + integer(r.shift) + " and color=" + integer(r.colour) +
-                              " and time=" + integer(r.hours) + " and vvod='" + today() + "'",
+                              " and " + SameRecord +
+                              " and cena=:r_price and kol_vo=:r_quantity and brak=:r_rejects"
+                              " and time=:r_hours and vvod=:r_today",
                           "cnt")
                .toLongLong() > 0;
 }
@@ -243,6 +249,8 @@ WriteResult added(data::Query& control, const RecordInput& r, qint64 id, const Q
                   timesheet::ClosedMonth* closed, int* dayHours,
                   const QList<data::Query*>& shown = {}) {
     const Cell cell = cellOf(r);
+    bindRecord(control, r);
+    control.setParam(QStringLiteral("r_mark"), mark);
     data::WritePlan plan;
     addInputChecks(plan, r, 0);
     if (id > 0)
@@ -256,15 +264,12 @@ WriteResult added(data::Query& control, const RecordInput& r, qint64 id, const Q
                                        "w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
                                        "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, "
                                        "id_gds_use, id_cons_use",
-             (id > 0 ? integer(id) + ", " : QString()) + integer(r.worker) + ", " +
-                 integer(r.product) + ", " + integer(r.operation) + ", " + price(r) + "," +
-                 data::sql::general(r.quantity) + ", " + integer(r.rejects) + ", " +
-                 data::sql::toDate(r.day) + ", " + integer(r.shift) + ", " + integer(r.colour) +
-                 ", " + integer(r.hours) + ", '" + today() + "', " + data::sql::quoted(mark) +
-                 ", 0, 0, 0, 0, 0, 0"),
+             (id > 0 ? integer(id) + ", " : QString()) +
+                 ":r_worker, :r_product, :r_operation, :r_price, :r_quantity, :r_rejects, "
+                 ":r_day, :r_shift, :r_colour, :r_hours, :r_today, :r_mark, 0, 0, 0, 0, 0, 0"),
          {}, false, &control.connection()});
     // an equal record is refused, so one that holds these values is this one
-    plan.landed = [&] { return recordThere(control, r, "ok=" + data::sql::quoted(mark)); };
+    plan.landed = [&] { return recordThere(control, "ok=:r_mark"); };
     return posted(control, plan, closed, dayHours, shown);
 }
 } // namespace
@@ -285,12 +290,10 @@ WriteResult changeRecord(data::Query& control, qint64 id, const RecordInput& r,
                          const QList<data::Query*>& shown) {
     const Cell cell = cellOf(r);
     const QString set =
-        "w_id=" + integer(r.worker) + ", i_id=" + integer(r.product) +
-        ", o_id=" + integer(r.operation) + ", cena=" + price(r) +
-        ", kol_vo=" + data::sql::general(r.quantity) + ", brak=" + integer(r.rejects) +
-        ", data=" + data::sql::toDate(r.day) + ", smena=" + integer(r.shift) +
-        ", color=" + integer(r.colour) + ", time=" + integer(r.hours) + ", vvod='" + today() +
-        "', prize=0, id_doc=0, id_doc_item=0, f_gds_qty_use=0, id_gds_use=0, id_cons_use=0";
+        "w_id=:r_worker, i_id=:r_product, o_id=:r_operation, cena=:r_price, "
+        "kol_vo=:r_quantity, brak=:r_rejects, data=:r_day, smena=:r_shift, color=:r_colour, "
+        "time=:r_hours, vvod=:r_today, prize=0, id_doc=0, id_doc_item=0, f_gds_qty_use=0, "
+        "id_gds_use=0, id_cons_use=0";
     return withSeen(control, id, seen, [&](const data::SeenRow& as) {
         // the cell the record leaves is the one seen: a row that is no longer so is refused
         const SeenCell old = cellSeen(as);
@@ -302,7 +305,8 @@ WriteResult changeRecord(data::Query& control, qint64 id, const RecordInput& r,
                             {data::WritePart::update("accounts_dep.SMENA", set,
                                                      "id=" + integer(id)),
                              "id=" + integer(id), false, &control.connection()});
-        plan.landed = [&] { return recordThere(control, r, "id=" + integer(id)); };
+        bindRecord(control, r);
+        plan.landed = [&] { return recordThere(control, "id=" + integer(id)); };
         return posted(control, plan, closed, dayHours, shown);
     });
 }
@@ -330,7 +334,8 @@ WriteResult markRecord(data::Query& control, qint64 id, const QString& mark,
                        timesheet::ClosedMonth* closed, const QDate& day,
                        const QList<data::Query*>& shown) {
     data::requireAcceptRights();
-    const QString set = "ok=" + data::sql::quoted(mark);
+    control.setParam(QStringLiteral("r_mark"), mark);
+    const QString set = QStringLiteral("ok=:r_mark");
     auto write = [&](const data::SeenRow& as) {
         // only the day is compared: it names the month locked
         data::WritePlan plan;

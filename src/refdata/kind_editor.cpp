@@ -33,16 +33,16 @@ void TForm9::Button1Click() {
     }
     if (!ui::fitsText(name, 50, QStringLiteral("Операция"))) return;
     data::Query& kinds = DataModule6->Vid_oper;
-    QString count =
-        QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper where upper(vid)='") +
-        data::sql::escaped(name.toUpper());
-    count +=
-        Tag == ui::NewRow ? QStringLiteral("'") : QStringLiteral("' and id<>") + data::sql::integer(KindId);
+    data::Query& control = DataModule6->Control;
+    control.setParam(QStringLiteral("k_name"), name);
+    control.setParam(QStringLiteral("k_upper"), name.toUpper());
+    QString count = QStringLiteral(
+        "select count(*) as cnt from accounts_dep.vid_oper where upper(vid)=:k_upper");
+    if (Tag != ui::NewRow) count += QStringLiteral(" and id<>") + data::sql::integer(KindId);
     if (DataModule6->CheckDuplicate(count, QStringLiteral("Такая операция уже заведена!"))) return;
 
     if (Tag == ui::ChangeRow) {
-        const QString vid =
-            QStringLiteral("vid='") + data::sql::escaped(name) + QStringLiteral("'");
+        const QString vid = QStringLiteral("vid=:k_name");
         refdata::SeenReference row{QStringLiteral("accounts_dep.vid_oper"), KindId, {}, Seen};
         const refdata::RowWrite result =
             refdata::updateRow(DataModule6->Control, row, vid, vid);

@@ -88,10 +88,13 @@ void TForm7::Button1Click() {
     if (!rate) return;
     const QString id = data::sql::integer(ProductId);
     const QString classKey = data::sql::integer(qRound64(cb_item->keyValue().toDouble()));
-    QString count =
-        QStringLiteral("select count(*) as cnt from accounts_dep.izdel where upper(marka)='") +
-        data::sql::escaped(mark.toUpper());
-    count += Tag == ui::NewRow ? QStringLiteral("'") : QStringLiteral("'and id<>") + id;
+    data::Query& control = DataModule6->Control;
+    control.setParam(QStringLiteral("p_mark"), mark);
+    control.setParam(QStringLiteral("p_upper"), mark.toUpper());
+    control.setParam(QStringLiteral("p_rate"), *rate);
+    QString count = QStringLiteral(
+        "select count(*) as cnt from accounts_dep.izdel where upper(marka)=:p_upper");
+    if (Tag != ui::NewRow) count += QStringLiteral(" and id<>") + id;
     if (DataModule6->CheckDuplicate(count, QStringLiteral("Такая марка изделия уже заведена!")))
         return;
 
@@ -102,22 +105,18 @@ void TForm7::Button1Click() {
                 {data::WritePart::insert(
                     QStringLiteral("cmn_gds_and_srv.gds_and_srv"),
                     QStringLiteral("s_caption, s_description, id_msm_bs, massa, id_class_item"),
-                    data::sql::quoted(mark) + QStringLiteral(", '', 6, ") +
-                        data::sql::general(*rate) + QStringLiteral(",") + classKey)}))
+                    QStringLiteral("(:p_mark)::varchar, '', 6, :p_rate, ") + classKey)}))
             ui::error(data::lostCommitText(data::LostCommit::Unknown));
     } else if (Tag == ui::ChangeRow) {
-        const QString caption =
-            QStringLiteral("s_caption='") + data::sql::escaped(mark) + QStringLiteral("'");
-        const QString values = QStringLiteral("massa=") + data::sql::general(*rate) +
-                               QStringLiteral(", id_class_item=") + classKey;
+        const QString caption = QStringLiteral("s_caption=:p_mark");
+        const QString values = QStringLiteral("massa=:p_rate, id_class_item=") + classKey;
         refdata::SeenReference row{QStringLiteral("cmn_gds_and_srv.gds_and_srv"), ProductId,
                                    QStringLiteral("s_caption as marka, massa, id_class_item"),
                                    Seen};
         const refdata::RowWrite result = refdata::updateRow(
             DataModule6->Control, row,
             caption + QStringLiteral(", s_description='', id_msm_bs=6, ") + values,
-            caption + QStringLiteral(" and massa=") + data::sql::general(*rate) +
-                QStringLiteral(" and id_class_item=") + classKey);
+            caption + QStringLiteral(" and massa=:p_rate and id_class_item=") + classKey);
         const bool done = refdata::settleUpdate(result, refdata::RowKind::Product, izdel,
                                                 DataModule6->Control, row);
         Seen = row.seen;

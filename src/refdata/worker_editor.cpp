@@ -15,7 +15,6 @@
 
 TForm2* Form2 = nullptr;
 
-using data::sql::escaped;
 
 TForm2::TForm2(QWidget* parent) : refdata::EditorWindow(parent) {
     Form2 = this;
@@ -85,17 +84,18 @@ void TForm2::Button1Click() {
     // the list does not offer keeps it
     QString position = LCB_staffpos->text();
     if (position.isEmpty() && Tag == ui::ChangeRow) position = CurrentPosition;
+    DataModule6->Control.setParam(QStringLiteral("w_fio"), name);
+    DataModule6->Control.setParam(QStringLiteral("w_position"), position);
     if (Tag == ui::NewRow) {
         if (!refdata::insertRows(DataModule6->Control,
                                  {data::WritePart::insert(QStringLiteral("accounts_dep.person"),
                                                           QStringLiteral("fio, s_staffpos_hl"),
-                                                          data::sql::quoted(name) + u',' +
-                                                              data::sql::quoted(position))}))
+                                                          QStringLiteral("(:w_fio)::varchar, "
+                                                                         "(:w_position)::varchar"))}))
             ui::error(data::lostCommitText(data::LostCommit::Unknown));
     } else if (Tag == ui::ChangeRow) {
-        const QString fio = QStringLiteral("fio='") + escaped(name) + QStringLiteral("'");
-        const QString pos =
-            QStringLiteral("s_staffpos_hl='") + escaped(position) + QStringLiteral("'");
+        const QString fio = QStringLiteral("fio=:w_fio");
+        const QString pos = QStringLiteral("s_staffpos_hl=:w_position");
         refdata::SeenReference row{QStringLiteral("accounts_dep.person"), WorkerId, {}, Seen};
         const refdata::RowWrite result = refdata::updateRow(DataModule6->Control, row,
                                                             fio + QStringLiteral(", ") + pos,

@@ -92,12 +92,13 @@ void saveHeading(data::Query& control, const Heading& heading) {
     if (data::role() != data::Role::Full) throw data::NotAllowed();
     const QString organisation = heading.organisation.trimmed().left(255);
     const QString department = heading.department.trimmed().left(255);
+    control.setParam(QStringLiteral("h_organisation"), organisation);
+    control.setParam(QStringLiteral("h_department"), department);
     data::WritePlan plan;
     plan.parts = {data::WritePart::insert(
         QStringLiteral("accounts_dep.settings"), QStringLiteral("name, value"),
-        QStringLiteral("v.name, v.value from (values ('organisation', ") +
-            data::sql::quoted(organisation) + QStringLiteral("), ('department', ") +
-            data::sql::quoted(department) + QStringLiteral(")) v(name, value)"))};
+        QStringLiteral("v.name, v.value from (values ('organisation', (:h_organisation)::text), "
+                       "('department', (:h_department)::text)) v(name, value)"))};
     plan.parts.front().tail =
         QStringLiteral("on conflict (name) do update set value=excluded.value");
     plan.landed = [&] {

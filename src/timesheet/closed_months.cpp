@@ -77,13 +77,13 @@ bool closedIn(const data::Query& query) {
 }
 
 MonthChange closeMonth(data::Query& control, int year, int month, const QString& closedBy) {
+    control.setParam(QStringLiteral("m_closed_by"), closedBy.left(50));
     return changed(control, year, month, true,
                    data::WritePart::insert(QStringLiteral("accounts_dep.closed_month"),
                                            QStringLiteral("year, month, closed_by, closed_at"),
                                            integer(year) + QStringLiteral(", ") + integer(month) +
-                                               QStringLiteral(", ") +
-                                               data::sql::quoted(closedBy.left(50)) +
-                                               QStringLiteral(", localtimestamp(0)")));
+                                               QStringLiteral(", (:m_closed_by)::varchar, "
+                                                              "localtimestamp(0)")));
 }
 
 MonthChange openMonth(data::Query& control, int year, int month) {

@@ -31,9 +31,22 @@ Cell cellOf(const HouseholdEntry& e, const QDate& day) {
     return Cell::entry(e.worker, e.kind, e.night ? 1 : 0, day);
 }
 
-QString price(const HouseholdEntry& e) {
-    return data::sql::general(data::sql::round4(e.price));
+// The values of e as the parameters :e_class, :e_kind, :e_worker, :e_hours, :e_price,
+// :e_holiday, :e_night of q.
+void bindEntry(data::Query& q, const HouseholdEntry& e) {
+    q.setParam(QStringLiteral("e_class"), e.productClass);
+    q.setParam(QStringLiteral("e_kind"), e.kind);
+    q.setParam(QStringLiteral("e_worker"), e.worker);
+    q.setParam(QStringLiteral("e_hours"), e.hours);
+    q.setParam(QStringLiteral("e_price"), data::sql::round4(e.price));
+    q.setParam(QStringLiteral("e_holiday"), e.holiday ? 1 : 0);
+    q.setParam(QStringLiteral("e_night"), e.night ? 1 : 0);
 }
+
+// The columns an entry write sets, as bindEntry binds them.
+const QString EntryValues = QStringLiteral(
+    "id_nom=:e_class, id_o=:e_kind, id_p=:e_worker, cnt=:e_hours, price=:e_price, "
+    "i_holiday=:e_holiday, i_night=:e_night");
 
 // The entry's cell as seen: its worker, kind, night flag and day.
 Cell cellSeen(const data::SeenRow& seen) {
@@ -54,17 +67,15 @@ void addInputChecks(data::WritePlan& plan, const HouseholdEntry& e, const Cell& 
                     qint64 except) {
     // the worker is held by its lock, which the worker's deletion takes too
     plan.rowLocks << data::workerLockKey(e.worker);
-    plan.columns << "(select count(*) from accounts_dep.person where id=" + integer(e.worker) +
-                        ") as worker"
-                 << "(select count(*) from cmn_classifier.item where id=" +
-                        integer(e.productClass) + " and id_level=2) as cls"
+    plan.columns << "(select count(*) from accounts_dep.person where id=:e_worker) as worker"
+                 << "(select count(*) from cmn_classifier.item where id=:e_class and "
+                    "id_level=2) as cls"
                  << sourceHours(cell, except > 0 ? "id=" + integer(except) : QString()) +
                         " as hours";
     plan.refusals.insert(plan.refusals.end(),
                          {{"worker=0", int(Saved::WorkerGone)},
                           {"cls=0", int(Saved::ClassGone)},
-                          {"hours+" + integer(e.hours) + ">" + integer(MaxDayHours),
-                           int(Saved::DayOverfilled)}});
+                          {"hours+:e_hours>" + integer(MaxDayHours), int(Saved::DayOverfilled)}});
 }
 
 // Sends the write and says what became of it.
@@ -129,11 +140,11 @@ qint64 newEntryId(data::Query& control) {
 // An entry id holding the values e writes (none: id holds no entry).
 bool entryThere(data::Query& control, qint64 id, const HouseholdEntry* e) {
     QString sql = "select count(*) as cnt from accounts_dep.fatigue where id=" + integer(id);
-    if (e)
-        sql += " and id_nom=" + integer(e->productClass) + " and id_o=" + integer(e->kind) +
-               " and id_p=" + integer(e->worker) + " and cnt=" + integer(e->hours) +
-               " and price=" + price(*e) + " and i_holiday=" + integer(e->holiday ? 1 : 0) +
-               " and i_night=" + integer(e->night ? 1 : 0);
+    if (e) {
+        bindEntry(control, *e);
+        sql += " and (id_nom, id_o, id_p, cnt, price, i_holiday, i_night) = (:e_class, :e_kind, "
+               ":e_worker, :e_hours, :e_price, :e_holiday, :e_night)";
+    }
     return data::lookupIn(control, sql, QStringLiteral("cnt")).toLongLong() > 0;
 }
 
@@ -232,6 +243,9 @@ Saved addEntry(data::Query& control, const HouseholdEntry& e, const QDate& day, 
     requireFits(e);
     const qint64 id = newEntryId(control);
     const Cell cell = cellOf(e, day);
+    bindEntry(control, e);
+    control.setParam(QStringLiteral("e_day"), day);
+    control.setParam(QStringLiteral("e_shift"), shift);
     data::WritePlan plan;
     plan.columns << TakeEntryId + " as next_id";
     addInputChecks(plan, e, cell, 0);
@@ -240,11 +254,9 @@ Saved addEntry(data::Query& control, const HouseholdEntry& e, const QDate& day, 
                   "accounts_dep.fatigue",
                   "id, id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, "
                   "i_holiday, i_night",
-                  integer(id) + ", " + integer(e.productClass) + ", " + integer(e.kind) + " ," +
-                      integer(e.worker) + ", " + data::sql::toDate(day) + ", " +
-                      integer(day.month()) + ", " + integer(day.year()) + ", " +
-                      integer(shift) + ", " + integer(e.hours) + ", " + price(e) + ", " +
-                      integer(e.holiday ? 1 : 0) + ", " + integer(e.night ? 1 : 0)),
+                  integer(id) + ", :e_class, :e_kind, :e_worker, :e_day, " +
+                      integer(day.month()) + ", " + integer(day.year()) +
+                      ", :e_shift, :e_hours, :e_price, :e_holiday, :e_night"),
               {}, false, &control.connection()});
     plan.landed = [&] { return entryThere(control, id, &e); };
     data::WriteOutcome out;
@@ -265,18 +277,13 @@ Saved changeEntry(data::Query& control, qint64 id, const HouseholdEntry& e,
         const Cell cell = cellOf(e, held.day);
         std::vector<Cell> left;
         if (held.row != cell.row) left.push_back(held);
+        bindEntry(control, e);
         data::WritePlan plan;
         plan.row = target(id, as);
         plan.months.emplace(held.day.year(), held.day.month());
         addInputChecks(plan, e, cell, id);
         addCells(plan, {cell}, left,
-                 {data::WritePart::update(
-                      "accounts_dep.fatigue",
-                      "id_nom=" + integer(e.productClass) + ", id_o=" + integer(e.kind) +
-                          ", id_p=" + integer(e.worker) + ", cnt=" + integer(e.hours) +
-                          ", price=" + price(e) + ", i_holiday=" + integer(e.holiday ? 1 : 0) +
-                          ", i_night=" + integer(e.night ? 1 : 0),
-                      "id=" + integer(id)),
+                 {data::WritePart::update("accounts_dep.fatigue", EntryValues, "id=" + integer(id)),
                   "id=" + integer(id), false, &control.connection()});
         plan.landed = [&] { return entryThere(control, id, &e); };
         return posted(control, plan, closed, dayHours, shown);

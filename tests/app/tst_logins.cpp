@@ -178,25 +178,35 @@ void LoginsTest::cleanupTestCase() {
 
 void LoginsTest::connectionStrings() {
     // without --user and PGUSER: the built-in account, as ever
-    QVERIFY(app::connectionStringFor(QStringList{"db", "host"}).contains(";UID=sys;PWD=vumbexl;"));
-    QVERIFY(!app::connectionStringFor(QStringList{"db", "host"}).contains("pqopt"));
+    const QMap<QString, QString> builtIn =
+        fixture::connectionOptions(app::connectionStringFor(QStringList{"db", "host"}));
+    QCOMPARE(builtIn.value("user"), QString("sys"));
+    QCOMPARE(builtIn.value("password"), QString("vumbexl"));
+    QVERIFY(!builtIn.contains("target_session_attrs"));
     const app::Login person = app::loginOf({"db", "--user", "ivanova", "host"});
     QCOMPARE(person.database, QString("db"));
     QCOMPARE(person.server, QString("host"));
     QCOMPARE(person.user, QString("ivanova"));
     QCOMPARE(app::loginOf({"--user=petrov"}).user, QString("petrov"));
-    const QString asked = app::connectionStringFor(person, Password);
-    QVERIFY(asked.contains(";UID=ivanova;PWD={s;e{c}}r=et 1};SSLmode=allow;"));
-    QVERIFY(!asked.contains("sys"));
-    // no password: the driver's library looks where the person keeps it
-    QVERIFY(app::connectionStringFor(person).contains(";UID=ivanova;SSLmode=allow;"));
+    // a password with the connection text's own characters reaches the library as typed
+    const QMap<QString, QString> asked =
+        fixture::connectionOptions(app::connectionStringFor(person, Password + " \\'x"));
+    QCOMPARE(asked.value("user"), QString("ivanova"));
+    QCOMPARE(asked.value("password"), Password + " \\'x");
+    QCOMPARE(asked.value("dbname"), QString("db"));
+    // no password: the library looks where the person keeps it
+    const QMap<QString, QString> none = fixture::connectionOptions(app::connectionStringFor(person));
+    QCOMPARE(none.value("user"), QString("ivanova"));
+    QVERIFY(!none.contains("password"));
     qputenv("PGUSER", "petrov");
     QCOMPARE(app::loginOf({"db", "host"}).user, QString("petrov"));
     QCOMPARE(app::loginOf({"db", "host", "--user", "ivanova"}).user, QString("ivanova"));
     qunsetenv("PGUSER");
-    const QString several = app::connectionStringFor(QStringList{"db", "db1,db2"});
-    QVERIFY(several.contains(";SERVER=db1,db2;"));
-    QVERIFY(several.endsWith(";XaOpt=1;pqopt={target_session_attrs=read-write connect_timeout=3}"));
+    const QMap<QString, QString> several =
+        fixture::connectionOptions(app::connectionStringFor(QStringList{"db", "db1,db2"}));
+    QCOMPARE(several.value("host"), QString("db1,db2"));
+    QCOMPARE(several.value("target_session_attrs"), QString("read-write"));
+    QCOMPARE(several.value("connect_timeout"), QString("3"));
 }
 
 void LoginsTest::serverRefuses_data() {

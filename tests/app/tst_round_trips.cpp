@@ -10,6 +10,8 @@
 #include "journal/record_writes.h"
 #include "testdb.h"
 #include "journal/record_editor.h"
+#include "refdata/worker_editor.h"
+#include "refdata/workers_list.h"
 #include "timesheet/household_entry.h"
 #include "timesheet/household_list.h"
 #include "timesheet/household_writes.h"
@@ -64,6 +66,8 @@ private slots:
     void login();
     void windows_data();
     void windows();
+    void typedValuesTravelAsParameters_data();
+    void typedValuesTravelAsParameters();
 
 private:
     void act(const QString& action, int most);
@@ -89,8 +93,8 @@ void RoundTripsTest::initTestCase() {
         "1, 4, 150, 0), (1, 7778, 11, '2024-03-06', 3, 2024, 1, 2, 0, 0);");
     relay = new fixture::CuttingProxy;
     {
-        // a bare opening through the relay: the connecting exchange and the driver's own
-        // statements, which the counter leaves to openings()
+        // a bare opening through the relay: the connecting and authenticating exchanges,
+        // which the counter leaves to openings()
         data::Connection bare;
         bare.setConnectionString(app::connectionString(fixture::databaseName(), relay->address()));
         const Count c = counted(bare, [&] { bare.open(); });
@@ -166,21 +170,21 @@ void RoundTripsTest::counterFollowsTheWire() {
               a.open();
           },
           2}},
-        // the driver rolls back at once; the question whether the server is still there
-        // begins a transaction anew, which the rollback ends
+        // the refused statement leaves the transaction to be rolled back
         {"refused",
          {[&] {
               data::Transaction t(c);
               a.setSql("select 1/0 as n");
               QVERIFY_THROWS_EXCEPTION(data::DbError, a.open());
           },
-          4}},
+          2}},
+        // alone it takes its own transaction with it
         {"refusedAlone",
          {[&] {
               a.setSql("select 1/0 as n");
               QVERIFY_THROWS_EXCEPTION(data::DbError, a.open());
           },
-          2}},
+          1}},
     };
     const auto& [action, expected] = works.at(work);
     const Count n = counted(action);
@@ -553,6 +557,80 @@ void RoundTripsTest::windows() {
     qInfo("%s: %d round trips", qPrintable(action), n.wire);
     QCOMPARE(n.wire, int(n.trips));
     QCOMPARE(n.trips, qint64(1));
+}
+
+void RoundTripsTest::typedValuesTravelAsParameters_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("record editor: Кол-во") << "record" << "4711";
+    QTest::newRow("household entry: Количество") << "entry" << "19";
+    QTest::newRow("worker editor: ФИО") << "worker" << "Связанный-Параметров П.П.";
+}
+
+// What a user types reaches the server as a value bound to a statement, never in its text.
+void RoundTripsTest::typedValuesTravelAsParameters() {
+    QFETCH(QString, window);
+    QFETCH(QString, typed);
+    fixture::exec("delete from accounts_dep.smena where data='2024-03-07'; delete from "
+                  "accounts_dep.fatigue where cnt=19");
+    Form1->DateT->setDate(QDate(2024, 3, 7));
+    Form1->DateTCloseUp();
+    Form1->RadioButton1->setChecked(true);
+    ui::Script s;
+    relay->startRecording();
+    if (window == "record") {
+        s.onModal(Form11, [&] {
+            Form11->Edit1->setText("Сидоров С.С.");
+            Form11->WorkerId = 3;
+            Form11->Edit2->setText("операция");
+            Form11->OperId = 1;
+            Form11->ProductId = 101;
+            Form11->Price = 12.5;
+            Form11->updateColourBox();
+            Form11->Edit3->setText(typed);
+            Form11->Edit4->setText("0");
+            Form11->Edit6->setText("1");
+            Form11->Button1->click();
+        });
+        Form1->Button1Click();
+        QCOMPARE(fixture::scalar("select kol_vo from accounts_dep.smena where data='2024-03-07'"),
+                 typed);
+    } else if (window == "entry") {
+        Form25->DTPcker1->setDate(QDate(2024, 3, 6));
+        s.onModal(Form25, [&] {
+            s.onModal(Form24, [&] {
+                Form24->Edit1->setText("Петров П.П.");
+                Form24->IdP = 2;
+                Form24->Edit2->setText("Стеллажи");
+                Form24->IdNom = 11;
+                Form24->cb_type_work->setKeyValue(7777);
+                Form24->Edit6->setText(typed);
+                Form24->Button1->click();
+            });
+            Form25->Button5Click();
+        });
+        Form1->Button5Click();
+        QCOMPARE(fixture::scalar("select count(*) from accounts_dep.fatigue where cnt=19"),
+                 QString("1"));
+    } else {
+        s.onModal(Form5, [&] {
+            s.onModal(Form2, [&] {
+                Form2->Edit1->setText(typed);
+                Form2->Button1Click();
+            });
+            Form5->Button1Click();
+        });
+        Form1->N1Click();
+        QCOMPARE(fixture::scalar("select count(*) from accounts_dep.person where fio='" + typed +
+                                 "'"),
+                 QString("1"));
+    }
+    QCOMPARE(s.texts(), QStringList());
+    const fixture::CuttingProxy::Sent sent = relay->recorded();
+    QVERIFY(!sent.statements.isEmpty());
+    for (const QString& statement : sent.statements)
+        QVERIFY2(!statement.contains(typed), qPrintable(statement));
+    QVERIFY(sent.values.contains(typed.toUtf8()));
 }
 
 QTEST_MAIN(RoundTripsTest)

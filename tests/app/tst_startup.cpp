@@ -63,16 +63,17 @@ void StartupTest::connectionString() {
     QFETCH(QStringList, params);
     QFETCH(QString, database);
     QFETCH(QString, server);
-    const QString expected =
-        "DRIVER={PostgreSQL UNICODE};DATABASE=" + database + ";SERVER=" + server +
-        ";PORT=5432;UID=sys;PWD=vumbexl;SSLmode=allow;"
-        "ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;"
-        "ShowSystemTables=0;Fetch=100;UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;"
-        "Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;"
-        "BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;LFConversion=1;UpdatableCursors=1;"
-        "TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;LowerCaseIdentifier=0;"
-        "D6=-101;OptionalErrors=0;XaOpt=1";
-    QCOMPARE(app::connectionStringFor(params), expected);
+    const QMap<QString, QString> o =
+        fixture::connectionOptions(app::connectionStringFor(params));
+    QCOMPARE(o.value("dbname"), database);
+    QCOMPARE(o.value("host"), server);
+    QCOMPARE(o.value("port"), QString("5432"));
+    QCOMPARE(o.value("user"), QString("sys"));
+    QCOMPARE(o.value("password"), QString("vumbexl"));
+    QCOMPARE(o.value("application_name"), QString("tabel"));
+    QCOMPARE(o.value("keepalives"), QString("1"));
+    QCOMPARE(o.value("connect_timeout"), QString("10"));
+    QVERIFY(!o.contains("target_session_attrs"));
 }
 
 void StartupTest::stamp_data() {

@@ -1,4 +1,4 @@
-// The access layer over the real ODBC connection, the SQL text helpers and the data
+// The access layer over the real connection, the SQL text helpers and the data
 // module's shared operations.
 #include "app/app.h"
 #include "data/data_module.h"
@@ -15,8 +15,8 @@ class AccessTest : public QObject {
 private slots:
     void initTestCase();
     void typedParametersAndValues();
-    void blocksReadAsCells_data();
-    void blocksReadAsCells();
+    void valuesReadExactly_data();
+    void valuesReadExactly();
     void statementRunsOnceWhateverItHolds();
     void filter_data();
     void filter();
@@ -83,78 +83,68 @@ void AccessTest::typedParametersAndValues() {
     fixture::exec("delete from accounts_dep.smena");
 }
 
-// A result read a block of rows at a time holds what reading it a cell at a time holds:
-// the same values of the same types, nulls included, over several blocks.
-void AccessTest::blocksReadAsCells_data() {
+// Every value arrives as the server holds it, of the type the lists expect, nulls typed.
+void AccessTest::valuesReadExactly_data() {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<bool>("inBlocks"); // false: a type read a cell at a time
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("exact"); // what exactValue() gives, as text
 
-    QTest::newRow("integers") << "select g, g::int2 as small, g::int8 * 1000000000 as big, "
-                                 "case when g % 3 = 0 then null else g end as some "
-                                 "from generate_series(1, 150) g"
-                              << true;
-    QTest::newRow("exact and float") << "select (g / 7.0)::numeric(12,4) as q, 12.500::numeric, "
-                                        "-0.0::numeric as z, null::numeric as n, "
-                                        "1e20::numeric as e, g / 3.0::float8 as f, "
-                                        "0.1::float4 as r, round(g * 1.005, 2) as m "
-                                        "from generate_series(1, 70) g"
-                                     << true;
-    QTest::newRow("texts") << "select 'Иванов И.И. ' || g as fio, 'О''Нил 😀'::varchar(20) as v, "
-                              "''::text as empty, null::text as n, 'ab'::char(5) as padded, "
-                              "case g % 2 when 0 then 'Готовая продукция' else 'Заготовки' end "
-                              "as nmn from generate_series(1, 65) g"
-                           << true;
-    QTest::newRow("dates and times")
-        << "select date '2024-02-29' + g as d, timestamp '2024-02-20 13:45:07.123456' + "
-           "g * interval '1 hour' as ts, null::date as nd, null::timestamp as nts, "
-           "time '08:30:15' as t from generate_series(1, 3) g"
-        << true;
-    QTest::newRow("no rows") << "select 1 as x, 'a'::text as y where false" << true;
-    QTest::newRow("values longer than their room in a block")
-        << "select g, repeat('я', 300 * g) || '😀' as long, "
-           "case g when 70 then repeat('ж', 5000) end as longer, "
-           "(repeat('9', 200) || '.50')::numeric as wide from generate_series(1, 70) g"
-        << true;
-    QTest::newRow("a type read by cell") << "select 'ab'::bytea as b, 1 as n" << false;
-    QTest::newRow("truth values") << "select true as yes, null::boolean as no" << true;
+    auto row = [](const char* name, const QString& sql, const QVariant& v, const QString& exact) {
+        QTest::newRow(name) << sql << v << exact;
+    };
+    row("int4", "select 7 as x", 7, "7");
+    row("int2", "select 7::int2 as x", 7, "7");
+    row("int8", "select 7000000000::int8 as x", qlonglong(7000000000), "7000000000");
+    row("null int", "select null::int as x", QVariant(QMetaType::fromType<int>()), "");
+    row("numeric", "select 12.500::numeric as x", "12.5", "12.5");
+    row("negative zero", "select -0.0::numeric as x", "0", "0");
+    row("large numeric", "select 1e20::numeric as x", "100000000000000000000",
+        "100000000000000000000");
+    row("wide numeric", "select -123456789012345.6789::numeric as x", "-123456789012345.6789",
+        "-123456789012345.6789");
+    row("small numeric", "select 0.0001::numeric(10,4) as x", "0.0001", "0.0001");
+    row("kopecks", "select round(10 * 1.005, 2) as x", "10.05", "10.05");
+    row("float8", "select 1 / 3.0::float8 as x", "0.3333333333333333", "0.3333333333333333");
+    row("float4", "select 0.1::float4 as x", "0.1", "0.1");
+    row("text", "select 'О''Нил \\ 😀'::varchar(20) as x", QString("О'Нил \\ 😀"),
+        QString("О'Нил \\ 😀"));
+    row("empty text", "select ''::text as x", QString(""), "");
+    row("padded", "select 'ab'::char(5) as x", QString("ab   "), "ab   ");
+    row("boolean", "select true as x", true, "true");
+    row("date", "select date '2024-02-29' as x", QDate(2024, 2, 29), "2024-02-29");
+    row("old date", "select date '1999-12-31' as x", QDate(1999, 12, 31), "1999-12-31");
+    row("timestamp to the microsecond", "select timestamp '2024-02-20 13:45:07.123456' as x",
+        QDateTime(QDate(2024, 2, 20), QTime(13, 45, 7, 123)), "2024-02-20 13:45:07.123456");
+    row("timestamp before 2000", "select timestamp '1999-12-31 23:59:59.5' as x",
+        QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 500)), "1999-12-31 23:59:59.500000");
+    row("time", "select time '08:30:15' as x", QTime(8, 30, 15), "08:30:15.000");
+    row("bytes", "select 'ab'::bytea as x", QByteArray("ab"), "ab");
 }
 
-void AccessTest::blocksReadAsCells() {
+void AccessTest::valuesReadExactly() {
     QFETCH(QString, sql);
-    QFETCH(bool, inBlocks);
-    data::Rows blocks, cells;
-    QSqlQuery q = dm->ADO_DB.exec(sql);
-    QCOMPARE(data::readRows(q, blocks), inBlocks);
-    q = dm->ADO_DB.exec(sql);
-    data::readByCell(q, cells);
-    QVERIFY(!cells.fields.isEmpty());
-    QCOMPARE(blocks.fields, cells.fields);
-    QCOMPARE(blocks.decimal, cells.decimal);
-    QCOMPARE(blocks.values.size(), cells.values.size());
-    for (qsizetype r = 0; r < cells.values.size(); ++r)
-        for (qsizetype c = 0; c < cells.fields.size(); ++c) {
-            const QVariant& a = blocks.values[r][c];
-            const QVariant& b = cells.values[r][c];
-            const QString where = QStringLiteral("row %1, %2: %3 (%4) vs %5 (%6)")
-                                      .arg(r)
-                                      .arg(cells.fields[c], a.toString(), a.typeName(),
-                                           b.toString(), b.typeName());
-            QVERIFY2(a.typeId() == b.typeId() && a.isNull() == b.isNull() && a == b,
-                     qPrintable(where));
-        }
-    // a query holds the whole result whichever way it was read
-    data::Query query(dm->ADO_DB);
-    query.setSql(sql);
-    query.open();
-    QCOMPARE(query.recordCount(), int(cells.values.size()));
-    for (int r = 0; r < query.recordCount(); ++r)
-        for (int c = 0; c < cells.fields.size(); ++c)
-            QCOMPARE(query.valueAt(r, c), cells.values[r][c]);
+    QFETCH(QVariant, value);
+    QFETCH(QString, exact);
+    data::Query q(dm->ADO_DB);
+    q.setSql(sql);
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    const QVariant v = q.value("x");
+    QCOMPARE(v.metaType(), value.metaType());
+    QCOMPARE(v.isNull(), value.isNull());
+    QCOMPARE(v, value);
+    const QVariant e = q.exactValue("x");
+    QCOMPARE(e.metaType() == QMetaType::fromType<QTime>()
+                 ? e.toTime().toString("HH:mm:ss.zzz")
+                 : e.metaType() == QMetaType::fromType<QDate>() ? e.toDate().toString(Qt::ISODate)
+                 : e.metaType() == QMetaType::fromType<bool>()  ? QString(e.toBool() ? "true" : "false")
+                                                                : e.toString(),
+             exact);
 }
 
-// A long value or a type read by cell never makes the statement run a second time.
+// A long value or a byte string never makes the statement run a second time.
 void AccessTest::statementRunsOnceWhateverItHolds() {
-    dm->ADO_DB.exec("create temporary sequence reads");
+    dm->ADO_DB.run("create temporary sequence reads");
     data::Query q(dm->ADO_DB);
     q.setSql("select nextval('reads') as n, repeat('я', 1000) as long, 'ab'::bytea as b");
     q.open();
@@ -163,7 +153,7 @@ void AccessTest::statementRunsOnceWhateverItHolds() {
     q.open();
     QCOMPARE(q.asInt("n"), 2);
     QCOMPARE(q.asText("long").size(), 1000);
-    dm->ADO_DB.exec("drop sequence reads");
+    dm->ADO_DB.run("drop sequence reads");
 }
 
 void AccessTest::filter_data() {

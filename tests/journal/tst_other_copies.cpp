@@ -89,10 +89,9 @@ QString selectedName() {
     return q.isEmpty() ? QString() : q.asText("fio").trimmed();
 }
 
-// The ODBC connection string of this database with another port.
+// The connection text of this database with another port.
 QString refusedAt() {
-    return app::connectionString(fixture::databaseName(), "127.0.0.1")
-        .replace("PORT=5432", "PORT=1");
+    return app::connectionString(fixture::databaseName(), "127.0.0.1") + " port=1";
 }
 
 // The program's server with another database, where no copy of this one announces anything:

@@ -57,6 +57,7 @@ private slots:
     void dayLimit();
     void rejectsAboveQuantity_data();
     void rejectsAboveQuantity();
+    void stampedToTheMicrosecond();
 };
 
 void RecordWritesTest::initTestCase() {
@@ -291,6 +292,32 @@ void RecordWritesTest::rejectsAboveQuantity() {
     if (!written)
         QCOMPARE(journal::refusalText(result),
                  QString("Поле «Брак» не может быть больше поля «Кол-во»."));
+}
+
+// A record another program stamped to the microsecond, as seen in a list, is changed and
+// deleted as the user saw it: its stamp compares equal to itself.
+void RecordWritesTest::stampedToTheMicrosecond() {
+    fixture::exec("insert into accounts_dep.smena(data, smena, w_id, i_id, o_id, cena, kol_vo, "
+                  "brak, time, color, ok, vvod) values ('2024-03-05', 1, 1, 101, 1, 10, 10, 0, 8, "
+                  "0, 'no', timestamp '2024-03-05 10:11:12.345678')");
+    Copy c;
+    c.control.setSql("select * from accounts_dep.smena");
+    c.control.open();
+    const qint64 id = c.control.asInt("id");
+    const data::SeenRow seen = journal::seenRecord(c.control);
+    c.control.close();
+    journal::RecordInput changed = welding();
+    changed.quantity = 12;
+    QCOMPARE(journal::changeRecord(c.control, id, changed, seen), journal::WriteResult::Written);
+    QCOMPARE(fixture::scalar("select kol_vo from accounts_dep.smena"), QString("12"));
+
+    fixture::exec("update accounts_dep.smena set vvod=timestamp '2024-03-06 09:00:00.000001'");
+    c.control.setSql("select * from accounts_dep.smena");
+    c.control.open();
+    const data::SeenRow again = journal::seenRecord(c.control);
+    c.control.close();
+    QCOMPARE(journal::deleteRecord(c.control, id, again), journal::WriteResult::Written);
+    QCOMPARE(fixture::scalar("select count(*) from accounts_dep.smena"), QString("0"));
 }
 
 QTEST_GUILESS_MAIN(RecordWritesTest)

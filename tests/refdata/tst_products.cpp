@@ -6,6 +6,8 @@
 #include "refdata/operation_editor.h"
 #include "refdata/product_editor.h"
 #include "refdata/products_list.h"
+#include "refdata/worker_editor.h"
+#include "refdata/workers_list.h"
 #include "testdb.h"
 #include "timesheet/closed_months.h"
 #include "ui/dbgrid.h"
@@ -58,6 +60,8 @@ private slots:
     void rateWrittenAsANumber();
     void classShownAndKept();
     void unusualProducts();
+    void namesStoredAsTyped_data();
+    void namesStoredAsTyped();
     void rateKeys();
     void deletion_data();
     void deletion();
@@ -294,6 +298,67 @@ void ProductsTest::save() {
                  "from cmn_gds_and_srv.gds_and_srv where s_caption='" +
                  QString(name).replace("'", "''") + "'"),
              row);
+}
+
+void ProductsTest::namesStoredAsTyped_data() {
+    QTest::addColumn<QString>("conforming"); // the database's standard_conforming_strings
+    QTest::addColumn<QString>("name");
+    const QString injection = QStringLiteral("О'Нил \\' ; drop table accounts_dep.smena; --");
+    const QString path = QStringLiteral("C:\\путь\\");
+    QTest::newRow("apostrophe and backslash, backslashes plain") << "on" << injection;
+    QTest::newRow("apostrophe and backslash, backslashes escapes") << "off" << injection;
+    QTest::newRow("a path, backslashes plain") << "on" << path;
+    QTest::newRow("a path, backslashes escapes") << "off" << path;
+}
+
+// A product and a worker named with apostrophes and backslashes are stored and listed as
+// typed, however the database reads backslashes in its literals, and nothing else happens.
+void ProductsTest::namesStoredAsTyped() {
+    QFETCH(QString, conforming);
+    QFETCH(QString, name);
+    fixture::exec(QStringLiteral("alter database %1 set standard_conforming_strings = %2")
+                      .arg(fixture::databaseName(), conforming));
+    DataModule6->ADO_DB.open(); // a session that reads literals so
+    QCOMPARE(DataModule6->ADO_DB.serverSetting("standard_conforming_strings"), conforming);
+    // dollar quotes read the same either way
+    const QString asText = "$typed$" + name + "$typed$";
+    fixture::exec("delete from cmn_gds_and_srv.gds_and_srv where s_caption=" + asText +
+                  "; delete from accounts_dep.person where fio=" + asText);
+    ui::Script s;
+    inBrowse(s, Form3, [&] {
+        s.onModal(Form7, [&] {
+            Form7->Edit1->setText(name);
+            Form7->Edit2->setText("2");
+            Form7->cb_item->setKeyValue(11);
+            Form7->Button1Click();
+        });
+        Form3->Button1Click();
+    });
+    s.onModal(Form5, [&] {
+        s.onModal(Form2, [&] {
+            Form2->Edit1->setText(name);
+            Form2->Button1Click();
+        });
+        Form5->Button1Click();
+    });
+    Form1->N1Click();
+    QCOMPARE(s.texts(), QStringList());
+    QCOMPARE(fixture::scalar("select count(*) from cmn_gds_and_srv.gds_and_srv where s_caption=" +
+                             asText),
+             QString("1"));
+    QCOMPARE(fixture::scalar("select count(*) from accounts_dep.person where fio=" + asText),
+             QString("1"));
+    QVERIFY(DataModule6->Izdel.locate("marka", name));
+    QCOMPARE(DataModule6->Izdel.asText("marka"), name);
+    QVERIFY(DataModule6->Workers.locate("fio", name));
+    QCOMPARE(DataModule6->Workers.asText("fio"), name);
+    QCOMPARE(fixture::scalar("select to_regclass('accounts_dep.smena') is not null"),
+             QString("t"));
+    fixture::exec("delete from cmn_gds_and_srv.gds_and_srv where s_caption=" + asText +
+                  "; delete from accounts_dep.person where fio=" + asText);
+    fixture::exec(QStringLiteral("alter database %1 reset standard_conforming_strings")
+                      .arg(fixture::databaseName()));
+    DataModule6->ADO_DB.open();
 }
 
 void ProductsTest::classShownAndKept() {
