@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh -DTABEL_TESTS=OFF
+TABEL_BUILD_TARGET=tabel bash scripts/setup.sh -DTABEL_TESTS=OFF -DTABEL_BENCH=OFF
 bash scripts/pg.sh
 
 export PGPASSWORD=vumbexl

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian packages) and builds the program into build/.
 # Usage: scripts/setup.sh [extra cmake options]
+# TABEL_BUILD_TARGET names the one target to build (default: everything configured).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libqt6sql6-odbc libqt6sql6-psql unixodbc unixodbc-dev
           odbc-postgresql libxlsxwriter-dev qt6-translations-l10n fonts-liberation2 postgresql
-          postgresql-client poppler-utils unzip libbenchmark-dev xdg-utils pgbouncer)
+          postgresql-client poppler-utils unzip libbenchmark-dev xdg-utils pgbouncer mold)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -20,4 +21,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target "${TABEL_BUILD_TARGET:-all}"

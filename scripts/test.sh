@@ -7,5 +7,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh -DTABEL_TESTS=ON -DTABEL_BENCH=ON
 bash scripts/pg.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j2
+# most tests wait on the server rather than the processor: twice as many at once as cores
+ctest --test-dir build --output-on-failure -j"$(( $(nproc) * 2 ))"
 bash scripts/pooler.sh
