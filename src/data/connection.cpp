@@ -12,7 +12,7 @@
 namespace data {
 
 namespace {
-std::atomic<int> counter{0};
+std::atomic<int> connections{0};
 
 QString errorText(const QSqlError& e) {
     QString text = e.databaseText().trimmed();
@@ -80,7 +80,7 @@ QString Connection::lostCommitMessage() {
 }
 
 Connection::Connection()
-    : name_(QStringLiteral("tabel-%1").arg(++counter)),
+    : name_(QStringLiteral("tabel-%1").arg(++connections)),
       copy_(QString::number(QRandomGenerator::global()->generate64(), 36)) {}
 
 Connection::~Connection() {
