@@ -7,11 +7,11 @@
 #include "app/version.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "journal/change_journal_window.h"
 #include "journal/journal_window.h"
 #include "journal/month_close_window.h"
 #include "journal/record_editor.h"
 #include "journal/worker_month_window.h"
-#include "journal/change_journal_window.h"
 #include "refdata/class_picker.h"
 #include "refdata/kind_editor.h"
 #include "refdata/kinds_list.h"
@@ -287,6 +287,7 @@ bool terminationRequested() {
 }
 void clearTermination() {
     terminated = false;
+    resetVersionEnd();
 }
 
 } // namespace app

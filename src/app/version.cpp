@@ -5,7 +5,10 @@
 #include "data/data_module.h"
 #include "journal/journal_window.h"
 #include "ui/dialogs.h"
+#include "ui/form.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 namespace app {
@@ -53,6 +56,62 @@ QString missingTableText(const QString& table) {
              log ? QStringLiteral("change_log") : QStringLiteral("closed_month"));
 }
 
+namespace {
+
+// A newer build's stamp was found and said; the program ends once no editor is open.
+bool told = false;
+
+void endNow() {
+    Form23->Timer1->start(); // ends the program even while a box is still open
+    terminate();
+}
+
+// Ends the program when the last editor open at the newer stamp has been saved or cancelled.
+class EditorsWatch : public QObject {
+public:
+    using QObject::QObject;
+    void watch() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (ui::isEditor(w)) w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (told && event->type() == QEvent::Hide && !event->spontaneous() &&
+            !terminationRequested() && !ui::editorOpen())
+            endNow();
+        return false;
+    }
+};
+
+EditorsWatch& editorsWatch() {
+    static EditorsWatch* w = new EditorsWatch(QCoreApplication::instance());
+    return *w;
+}
+
+// Says once that the database holds a newer build's stamp. With no editor open the program
+// ends as it did; otherwise it opens nothing new, lets the user finish every open editor
+// (saved or cancelled), and ends when the last one closes, so that nothing typed is lost.
+void endForNewerVersion() {
+    if (told) {
+        if (!ui::editorOpen() && !terminationRequested()) endNow();
+        return;
+    }
+    told = true;
+    const bool editing = ui::editorOpen();
+    if (!editing) Form23->Timer1->start();
+    // windows the open editors need (their pick lists) still open, nothing else does
+    ui::setOpening([](QDialog*) { return ui::editorOpen(); });
+    if (editing) editorsWatch().watch();
+    ui::message(
+        QStringLiteral("Версия программы не соответствует БД! Запустите программу через 5 мин."),
+        QStringLiteral("Ошибка"), QMessageBox::Critical);
+    // an editor may have closed while the box was up
+    if (!ui::editorOpen() && !terminationRequested()) endNow();
+}
+
+} // namespace
+
 void checkVersion() {
     Form1->BuildDate = stampDate(buildDate);
     Form1->BuildTime = stampTime(buildTime);
@@ -93,13 +152,12 @@ void checkVersion() {
     }
     d = ver.asInt("d");
     t = ver.asInt("t");
-    if (d > bd || (d == bd && t > bt)) {
-        Form23->Timer1->start();
-        ui::message(
-            QStringLiteral("Версия программы не соответсвует БД! Запустите программу через 5 мин."),
-            QStringLiteral("Ошибка"), QMessageBox::Critical);
-        terminate();
-    }
+    if (d > bd || (d == bd && t > bt)) endForNewerVersion();
+}
+
+void resetVersionEnd() {
+    told = false;
+    ui::setOpening({});
 }
 
 } // namespace app

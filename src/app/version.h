@@ -18,6 +18,8 @@ int stampTime(const QString& compilerTime);
 // database without the closed months' table, which every write checks, or without the
 // history of changes, which every write leaves.
 void checkVersion();
+// Forgets a newer stamp said by checkVersion() (tests start afresh with clearTermination()).
+void resetVersionEnd();
 // The message for a required table missing: "closed_month" or "change_log".
 QString missingTableText(const QString& table);
 

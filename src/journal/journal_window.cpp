@@ -230,7 +230,8 @@ void TForm1::build() {
     top->addWidget(LabelFound);
     top->addStretch();
     auto* bottom = new QHBoxLayout;
-    for (QPushButton* b : {Button1, Button2, Button3, Button8, Button5, HistoryButton, DeletedButton})
+    for (QPushButton* b :
+         {Button1, Button2, Button3, Button8, Button5, HistoryButton, DeletedButton})
         bottom->addWidget(b);
     bottom->addStretch();
     bottom->addWidget(Button4);
@@ -260,7 +261,8 @@ void TForm1::build() {
     DateT->installEventFilter(this);
     // Enter in the grid accepts or withdraws the record, as a double-click does
     DBGrid2->installEventFilter(this);
-    DateT->calendarWidget()->window()->installEventFilter(this);
+    calendarPopup_ = DateT->calendarWidget()->window();
+    calendarPopup_->installEventFilter(this);
     // Escape in the search box clears it
     EditFind->installEventFilter(this);
 
@@ -391,8 +393,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             ui::run([this] { DateTCloseUp(); });
             return true;
         }
-    } else if (watched != DateT && event->type() == QEvent::Hide) {
-        // the calendar's popup has closed; its date reaches DateT first
+    } else if (watched == calendarPopup_ && event->type() == QEvent::Hide) {
+        // the calendar's popup has closed; its date reaches DateT first. Only the popup
+        // counts: the other controls watched here are hidden with the window too (minimised,
+        // at a login), and reading the day then would take the focus from the user.
         QTimer::singleShot(0, this, ui::guard([this] { DateTCloseUp(); }));
     }
     return ui::Form::eventFilter(watched, event);

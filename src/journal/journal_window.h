@@ -42,11 +42,11 @@ public:
     QDateEdit* DateT;
     QCheckBox* CBox1; // "Выходной"
     ui::DBGrid* DBGrid2;
-    QPushButton* Button1;   // "Добавить"
-    QPushButton* Button2;   // "Изменить"
-    QPushButton* Button3;   // "Удалить"
-    QPushButton* Button8;   // "Обновить"
-    QPushButton* Button5;   // "Ср.сд./хоз. работы"
+    QPushButton* Button1; // "Добавить"
+    QPushButton* Button2; // "Изменить"
+    QPushButton* Button3; // "Удалить"
+    QPushButton* Button8; // "Обновить"
+    QPushButton* Button5; // "Ср.сд./хоз. работы"
     // "История" shows the current record's changes in History
     ui::HistoryWindow* History = nullptr;
     QPushButton* HistoryButton; // "История": the current record's changes
@@ -177,6 +177,7 @@ private:
     // The action stays enabled as its control is.
     void follow(QWidget* control, QAction* action);
     QList<QPair<QWidget*, QAction*>> followers_;
+    QObject* calendarPopup_ = nullptr; // DateT's calendar: its closing re-reads the day
 
     void changeMonth(bool closing);
     void applyWriteRights();

@@ -26,6 +26,7 @@ using data::sql::round4;
 
 TForm11::TForm11(QWidget* parent) : ui::Form(parent) {
     Form11 = this;
+    ui::markEditor(this);
     setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
     GroupBox1 = new QGroupBox(QStringLiteral("Закрыто мастером"), this);
     Edit1 = new QLineEdit(GroupBox1);

@@ -1,5 +1,6 @@
 #include "refdata/editor_window.h"
 
+#include "ui/form.h"
 #include "ui/guard.h"
 
 #include <QGroupBox>
@@ -8,6 +9,7 @@
 namespace refdata {
 
 void EditorWindow::addButtons() {
+    ui::markEditor(this);
     Button1 = new QPushButton(QStringLiteral("Записать"), this);
     Button2 = new QPushButton(QStringLiteral("Отмена"), this);
     layOutWithButtons(GroupBox1, {Button1, Button2});

@@ -4,10 +4,10 @@
 #include "data/sql_text.h"
 #include "refdata/norms_window.h"
 #include "refdata/operation_editor.h"
+#include "refdata/reference_writes.h"
 #include "reports/excel.h"
 #include "ui/busy_cursor.h"
 #include "ui/dbgrid.h"
-#include "refdata/reference_writes.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 
@@ -139,7 +139,8 @@ void TForm4::Button3Click() {
     data::Query& oper = DataModule6->Oper;
     if (!hasRow()) return;
     if (!ui::askYesNo(QStringLiteral("Удалить операцию?"), QStringLiteral("Удаление"))) return;
-    if (const refdata::RowWrite r = refdata::deleteRow(DataModule6->Control, QStringLiteral("accounts_dep.oper"), oper.asInt("id"));
+    if (const refdata::RowWrite r = refdata::deleteRow(
+            DataModule6->Control, QStringLiteral("accounts_dep.oper"), oper.asInt("id"));
         r != refdata::RowWrite::Written)
         ui::error(refdata::refusalText(r, refdata::RowKind::Operation));
     oper.close();
@@ -165,10 +166,14 @@ void TForm4::Button5Click() {
             ExcelWriteCellFormatted(1, column, 1, header[column - 1], false, true, false);
         int row = 2;
         for (rep.first(); !rep.eof(); rep.next(), ++row) {
-            ExcelWriteCell(1, 1, row, rep.asText("marka"));
-            ExcelWriteCell(1, 2, row, rep.asText("vid"));
-            ExcelWriteCell(1, 3, row, data::sql::general(rep.asFloat("cena")));
-            ExcelWriteCell(1, 4, row, stageCaption(rep.asInt("naimen")));
+            // marks and kinds stay texts, whatever they read like; the price is money
+            reports::Excel& excel = reports::sharedExcel();
+            excel.ExcelWriteCellFormatted(1, 1, row, rep.asText("marka"), true, false, false);
+            excel.ExcelWriteCellFormatted(1, 2, row, rep.asText("vid"), true, false, false);
+            excel.ExcelWriteNumber(1, 3, row, data::sql::round4(rep.asFloat("cena")),
+                                   reports::Excel::Shape::Price, false, false);
+            excel.ExcelWriteCellFormatted(1, 4, row, stageCaption(rep.asInt("naimen")), true, false,
+                                          false);
         }
     }
     ExcelSetVisible(true);

@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -235,12 +236,7 @@ int Excel::ExcelOpen(const QString& fileName, const QString& subject) {
         throw ExcelError(QStringLiteral("Не хватает памяти для новой книги."));
     }
     sheet_ = workbook_add_worksheet(book_, "Лист1");
-    formats_[Plain] = nullptr;
-    for (quint8 f : {quint8(Bold), quint8(Text), quint8(Bold | Text)}) {
-        formats_[f] = workbook_add_format(book_);
-        if (f & Bold) format_set_bold(formats_[f]);
-        if (f & Text) format_set_num_format_index(formats_[f], 49); // the built-in text format "@"
-    }
+    std::fill(std::begin(formats_), std::end(formats_), nullptr);
     for (int a = 0; a < 4; ++a) {
         lxw_format* f = across_[a] = workbook_add_format(book_);
         format_set_num_format_index(f, 49); // a title is text, whatever it reads like
@@ -265,6 +261,41 @@ int Excel::checkCell(int sheet, int column, int row, const QString& text) const 
     return 1;
 }
 
+const char* Excel::numberFormat(Shape shape) {
+    switch (shape) {
+    case Shape::Money:
+        return "#,##0.00";
+    case Shape::Price:
+        return "#,##0.00##";
+    case Shape::Whole:
+        return "0";
+    case Shape::General:
+        break;
+    }
+    return "General";
+}
+
+lxw_format* Excel::formatFor(quint8 bits) {
+    if (bits == Plain) return nullptr;
+    lxw_format*& f = formats_[bits & 15];
+    if (f) return f;
+    f = workbook_add_format(book_);
+    if (bits & Bold) format_set_bold(f);
+    if (bits & Text) format_set_num_format_index(f, 49); // the built-in text format "@"
+    if (const Shape shape = Shape(bits >> ShapeShift & 3); shape != Shape::General)
+        format_set_num_format(f, numberFormat(shape));
+    return f;
+}
+
+void Excel::fit(int column, bool autoFit, double width) {
+    const size_t c = size_t(column - 1);
+    if (widths_.size() <= c) widths_.resize(c + 1, 0);
+    widths_[c] = std::max(widths_[c], width);
+    if (!autoFit) return;
+    if (autoFit_.size() <= c) autoFit_.resize(c + 1, false);
+    autoFit_[c] = true;
+}
+
 quint8 Excel::formatOf(int row, int column) const {
     if (row > lastFormattedRow_) return Plain; // the rows of data below the headers
     return formatted_.value(quint64(row) << 32 | quint32(column), Plain);
@@ -276,18 +307,18 @@ int Excel::put(int column, int row, const QString& text, quint8 format) {
     lxw_error failed;
     double number = 0;
     if (!(format & Text) && readsAsNumber(text, &number)) {
-        failed = worksheet_write_number(sheet_, r, c, number, formats_[format]);
+        failed = worksheet_write_number(sheet_, r, c, number, formatFor(format & (Bold | Text)));
     } else {
         text_.resize(utf8_.requiredSpace(text.size()) + 1);
         char* const stop = utf8_.appendToBuffer(text_.data(), text);
         *stop = '\0';
-        failed = worksheet_write_string(sheet_, r, c, text_.constData(), formats_[format]);
+        failed = worksheet_write_string(sheet_, r, c, text_.constData(),
+                                        formatFor(format & (Bold | Text)));
     }
     if (failed != LXW_NO_ERROR)
         return refuse(1, column, row, QStringLiteral("Ошибка Microsoft Excel"));
     // a bold text takes about a tenth more room
-    if (widths_.size() < size_t(column)) widths_.resize(size_t(column), 0);
-    widths_[c] = std::max(widths_[c], text.size() * (format & Bold ? 1.1 : 1.0) + 1.5);
+    fit(column, false, text.size() * (format & Bold ? 1.1 : 1.0) + 1.5);
     return 1;
 }
 
@@ -306,11 +337,24 @@ int Excel::ExcelWriteCellFormatted(int sheet, int column, int row, const QString
         (formatOf(row, column) & Text) | (asText ? Text : Plain) | (bold ? Bold : Plain);
     formatted_.insert(quint64(row) << 32 | quint32(column), format);
     lastFormattedRow_ = std::max(lastFormattedRow_, row);
-    if (autoFit) {
-        if (autoFit_.size() < size_t(column)) autoFit_.resize(size_t(column), false);
-        autoFit_[size_t(column - 1)] = true;
-    }
+    fit(column, autoFit, 0);
     return put(column, row, text, format);
+}
+
+int Excel::ExcelWriteNumber(int sheet, int column, int row, double value, Shape shape, bool autoFit,
+                            bool bold) {
+    if (checkCell(sheet, column, row, QString()) < 0) return -1;
+    if (!std::isfinite(value))
+        return refuse(sheet, column, row, QStringLiteral("Ошибка Microsoft Excel"));
+    const quint8 bits = quint8((bold ? Bold : Plain) | quint8(shape) << ShapeShift);
+    if (worksheet_write_number(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), value,
+                               formatFor(bits)) != LXW_NO_ERROR)
+        return refuse(sheet, column, row, QStringLiteral("Ошибка Microsoft Excel"));
+    // as wide as the number reads with its grouping and kopecks
+    const double digits =
+        QString::number(std::abs(value), 'f', shape == Shape::Whole ? 0 : 2).size();
+    fit(column, autoFit, digits * 4 / 3 * (bold ? 1.1 : 1.0) + 2.5);
+    return 1;
 }
 
 int Excel::ExcelWriteAcross(int sheet, int row, int firstColumn, int lastColumn,

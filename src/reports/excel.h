@@ -51,6 +51,17 @@ public:
     int ExcelWriteCellFormatted(int sheet, int column, int row, const QString& text, bool asText,
                                 bool autoFit, bool bold);
 
+    // How a number written by ExcelWriteNumber reads: Money as roubles and kopecks with the
+    // thousands grouped (#,##0.00), Price the same with up to four decimals where a piece
+    // price has them, Whole as a whole number (quantities, hours, days), General as it is.
+    enum class Shape : quint8 { General, Money, Price, Whole };
+    // Writes a number as a number, in its shape, so that a spreadsheet adds it; autoFit and
+    // bold as for ExcelWriteCellFormatted. 1, or -1 after a message.
+    int ExcelWriteNumber(int sheet, int column, int row, double value, Shape shape, bool autoFit,
+                         bool bold);
+    // The number formats of the shapes, as the workbook carries them.
+    static const char* numberFormat(Shape shape);
+
     // Where a text written across columns stands and how it looks.
     enum class Across : quint8 { Left, Bold, Title, Centred };
     // Writes a text into columns first..last of a row merged into one cell; such a text does
@@ -72,18 +83,21 @@ public:
     static bool readsAsNumber(QStringView text, double* value = nullptr);
 
 private:
-    enum Format : quint8 { Plain = 0, Bold = 1, Text = 2 };
+    // Format bits; the shape of a number is kept in the bits above Text.
+    enum Format : quint8 { Plain = 0, Bold = 1, Text = 2, ShapeShift = 2 };
     int checkCell(int sheet, int column, int row, const QString& text) const;
     quint8 formatOf(int row, int column) const;
+    lxw_format* formatFor(quint8 bits);
     int put(int column, int row, const QString& text, quint8 format);
+    void fit(int column, bool autoFit, double width);
     void discard();
     QString finish();
 
     lxw_workbook* book_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
-    lxw_format* formats_[4] = {}; // by Format bits
-    lxw_format* across_[4] = {};  // by Across
-    QString bookPath_;            // where the workbook is written before it gets its name
+    lxw_format* formats_[16] = {}; // by Format bits, made when first used
+    lxw_format* across_[4] = {};   // by Across
+    QString bookPath_;             // where the workbook is written before it gets its name
     QString fileName_;
     QString subject_;
     QString lastFile_;

@@ -277,8 +277,16 @@ bool exportSheet(const SheetTitle& title, const QList<SheetColumn>& columns, con
         ui::BusyCursor busy;
         int r = writeSheetTitle(excel, title, count);
         const int captions = r;
-        for (int c = 0; c < count; ++c)
-            excel.ExcelWriteCellFormatted(1, c + 1, r, columns[c].title, true, true, true);
+        for (int c = 0; c < count; ++c) {
+            // a day's number stays a number, so that no spreadsheet marks it as one stored as
+            // text
+            bool day = false;
+            const int d = columns[c].title.toInt(&day);
+            if (day && columns[c].kind == K::Hours)
+                excel.ExcelWriteNumber(1, c + 1, r, d, Excel::Shape::Whole, true, true);
+            else
+                excel.ExcelWriteCellFormatted(1, c + 1, r, columns[c].title, true, true, true);
+        }
         setSheetPage(excel, captions);
         std::vector<int> fields;
         for (const SheetColumn& c : columns)
@@ -289,9 +297,20 @@ bool exportSheet(const SheetTitle& title, const QList<SheetColumn>& columns, con
             const Value v = fields[size_t(c)] < 0 ? Value() : rows.value(row, fields[size_t(c)]);
             return !v.isNull() && v.toNumber(x) ? x : 0;
         };
-        const auto text = [](K kind, double x) {
-            if (money(kind)) return data::text::masked(x, Money);
-            return x == 0 ? QString() : data::text::general(x); // a day without hours is empty
+        const auto shape = [](K kind) {
+            return kind == K::Money   ? Excel::Shape::Money
+                   : kind == K::Price ? Excel::Shape::Price
+                                      : Excel::Shape::Whole;
+        };
+        // a number as the sheet shows and adds it: money in kopecks, so that the column's sum
+        // in a spreadsheet is the "Итого" below it
+        const auto shown = [](K kind, double x) {
+            return kind == K::Money ? data::text::kopecks(x) : x;
+        };
+        const auto put = [&](int c, double x, bool bold) {
+            const K kind = columns[c].kind;
+            if (!money(kind) && x == 0) return; // a day without hours is empty
+            excel.ExcelWriteNumber(1, c + 1, r, x, shape(kind), true, bold);
         };
         for (int row = 0; row < total; ++row) {
             ++r;
@@ -300,28 +319,26 @@ bool exportSheet(const SheetTitle& title, const QList<SheetColumn>& columns, con
                 if (columns[c].kind == K::Hours) hours += number(row, c);
             for (int c = 0; c < count; ++c) {
                 const K kind = columns[c].kind;
-                QString cell;
                 if (kind == K::Text) {
                     if (fields[size_t(c)] >= 0)
-                        cell = rows.value(row, fields[size_t(c)]).toString();
-                } else {
-                    const bool null =
-                        kind != K::RowHours &&
-                        (fields[size_t(c)] < 0 || rows.value(row, fields[size_t(c)]).isNull());
-                    const double x = kind == K::RowHours ? hours : number(row, c);
-                    if (!null) cell = text(kind, x);
-                    if (totalled(kind)) sums[size_t(c)] += x;
+                        excel.ExcelWriteCellFormatted(1, c + 1, r,
+                                                      rows.value(row, fields[size_t(c)]).toString(),
+                                                      true, true, false);
+                    continue;
                 }
-                excel.ExcelWriteCellFormatted(1, c + 1, r, cell, kind == K::Text, true, false);
+                const bool null =
+                    kind != K::RowHours &&
+                    (fields[size_t(c)] < 0 || rows.value(row, fields[size_t(c)]).isNull());
+                const double x = shown(kind, kind == K::RowHours ? hours : number(row, c));
+                if (!null) put(c, x, false);
+                if (totalled(kind)) sums[size_t(c)] += x;
             }
             progress(row + 1, total);
         }
         ++r;
         excel.ExcelWriteCellFormatted(1, 1, r, QStringLiteral("Итого"), true, true, true);
         for (int c = 0; c < count; ++c)
-            if (totalled(columns[c].kind))
-                excel.ExcelWriteCellFormatted(1, c + 1, r, text(columns[c].kind, sums[size_t(c)]),
-                                              false, true, true);
+            if (totalled(columns[c].kind)) put(c, shown(columns[c].kind, sums[size_t(c)]), true);
         writeSignatures(excel, r + 1, count);
     }
     excel.ExcelSetVisible(true);

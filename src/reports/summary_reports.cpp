@@ -179,9 +179,15 @@ bool exportProducts(data::Query& query, const Period& period, ProductKind kind,
             ExcelWriteCellFormatted(1, column, row, header[column - 1], false, true, false);
         const int first = ++row;
         for (query.first(); !query.eof(); query.next(), ++row) {
+            // names stay texts, whatever they read like; boxes and pieces are numbers
             const QStringList cells = productExportRow(query);
-            for (int column = 1; column <= cells.size(); ++column)
-                ExcelWriteCell(1, column, row, cells[column - 1]);
+            for (int column = 1; column <= 3; ++column)
+                excel.ExcelWriteCellFormatted(1, column, row, cells[column - 1], true, false,
+                                              false);
+            excel.ExcelWriteNumber(1, 4, row, query.asFloat(QStringLiteral("mass")),
+                                   Excel::Shape::General, false, false);
+            excel.ExcelWriteNumber(1, 5, row, double(query.asInt(QStringLiteral("kolvo"))),
+                                   Excel::Shape::Whole, false, false);
             progress(row - first + 1, total);
         }
     }

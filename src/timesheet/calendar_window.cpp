@@ -2,12 +2,16 @@
 
 #include "data/data_module.h"
 #include "data/rights.h"
+#include "timesheet/calendar_file.h"
+#include "timesheet/closed_months.h"
 #include "timesheet/timesheet_month.h"
 #include "ui/busy_cursor.h"
 #include "ui/dialogs.h"
+#include "ui/file_dialog.h"
 #include "ui/guard.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -96,19 +100,30 @@ TForm29::TForm29(QWidget* parent) : ui::Form(parent) {
 
     Button1 = new QPushButton(QStringLiteral("&Записать"), this);
     Button2 = new QPushButton(QStringLiteral("Закрыть"), this);
-    layOutWithButtons(content, {Button1, Button2});
+    Button3 = new QPushButton(QStringLiteral("З&агрузить год…"), this);
+    Button3->setAutoDefault(false);
+    Button3->setToolTip(QStringLiteral("Загрузить календарь года из файла CSV (дата;вид дня)"));
+    layOutWithButtons(content, {Button1, Button3, Button2});
+    OpenDialog1 = new QFileDialog(this, QStringLiteral("Календарь года из файла"));
+    ui::useRussianFileDialog(OpenDialog1);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setNameFilters(
+        {QStringLiteral("Календарь CSV (*.csv)"), QStringLiteral("Все файлы (*)")});
     setTabOrder(SpinEdit1, Grid1);
     setTabOrder(Grid1, CheckBox1);
     setTabOrder(CheckBox1, CheckBox2);
     setTabOrder(CheckBox2, CheckBox3);
     setTabOrder(CheckBox3, CheckBox4);
     setTabOrder(CheckBox4, Button1);
-    setTabOrder(Button1, Button2);
+    setTabOrder(Button1, Button3);
+    setTabOrder(Button3, Button2);
 
     connect(SpinEdit1, &QSpinBox::valueChanged, this, ui::guard([this] { SpinEdit1Change(); }));
     connect(Grid1, &QTableWidget::currentCellChanged, this, ui::guard([this] { Grid1Change(); }));
     connect(Button1, &QPushButton::clicked, this, ui::guard([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, ui::guard([this] { Button2Click(); }));
+    connect(Button3, &QPushButton::clicked, this, ui::guard([this] { Button3Click(); }));
 }
 
 void TForm29::ShowOn(const QDate& day) {
@@ -216,6 +231,7 @@ void TForm29::showDay() {
         box->setEnabled(writable);
     }
     Button1->setEnabled(writable);
+    Button3->setEnabled(present_ && data::role() == data::Role::Full);
 }
 
 void TForm29::Button1Click() {
@@ -237,4 +253,55 @@ void TForm29::Button1Click() {
 
 void TForm29::Button2Click() {
     closeForm();
+}
+
+void TForm29::Button3Click() {
+    const QString caption = QStringLiteral("Производственный календарь");
+    OpenDialog1->setResult(QDialog::Rejected);
+    ui::showModal(OpenDialog1);
+    if (OpenDialog1->result() != QDialog::Accepted) return;
+    const QString path = OpenDialog1->selectedFiles().value(0);
+    if (path.isEmpty()) return;
+    QString error;
+    const std::optional<timesheet::CalendarFile> file = timesheet::readCalendarFile(path, &error);
+    if (!file) {
+        ui::message(QStringLiteral("Файл не загружен, календарь не изменен.\n") + error, caption,
+                    QMessageBox::Warning);
+        return;
+    }
+    timesheet::CalendarLoad load;
+    {
+        ui::BusyCursor busy;
+        const timesheet::DaysOff now = timesheet::readDaysOff(
+            DataModule6->Calendar, QDate(file->year, 1, 1), QDate(file->year, 12, 31));
+        load =
+            timesheet::planCalendarLoad(*file, now, timesheet::closedMonths(DataModule6->Control));
+    }
+    if (load.changes.isEmpty()) {
+        QString text = QStringLiteral("Календарь на %1 год уже такой, как в файле: изменений нет.")
+                           .arg(load.year);
+        if (!load.skipped.isEmpty()) text += QStringLiteral("\n\n") + timesheet::skippedText(load);
+        ui::message(text, caption, QMessageBox::Information);
+        return;
+    }
+    if (!ui::askYesNo(timesheet::loadQuestion(load), caption)) return;
+    timesheet::CalendarWrite done;
+    {
+        ui::BusyCursor busy;
+        done = timesheet::writeCalendarLoad(DataModule6->Control, load);
+    }
+    {
+        const QSignalBlocker quiet(SpinEdit1);
+        SpinEdit1->setValue(load.year);
+    }
+    readYear();
+    if (!done.written) {
+        ui::message(done.refusal, caption, QMessageBox::Warning);
+        return;
+    }
+    QString text = QStringLiteral("Календарь на %1 год загружен: изменено дней — %2.")
+                       .arg(load.year)
+                       .arg(load.changes.size());
+    if (!load.skipped.isEmpty()) text += QStringLiteral("\n\n") + timesheet::skippedText(load);
+    ui::message(text, caption, QMessageBox::Information);
 }

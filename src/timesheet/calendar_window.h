@@ -8,6 +8,7 @@
 #include <QDate>
 
 class QCheckBox;
+class QFileDialog;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -29,6 +30,8 @@ public:
     QCheckBox* CheckBox4; // "Сокращенный предпраздничный день (на 1 час)"
     QPushButton* Button1; // "Записать"
     QPushButton* Button2; // "Закрыть"
+    QPushButton* Button3; // "Загрузить год…": a year from a file (timesheet/calendar_file.h)
+    QFileDialog* OpenDialog1; // the file of the year
 
     // Shows the window on the year of day, that day chosen.
     void ShowOn(const QDate& day);
@@ -44,6 +47,7 @@ public slots:
     void Grid1Change();     // another day chosen
     void Button1Click();    // writes the chosen day
     void Button2Click();
+    void Button3Click(); // asks for the file, shows what it changes, writes it
 
 private:
     void readYear();

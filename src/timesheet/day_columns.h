@@ -48,4 +48,7 @@ private:
     int days_ = 31;
 };
 
+// The fill of a timesheet's totals row.
+inline const QColor TotalFill(225, 228, 255);
+
 } // namespace timesheet

@@ -46,6 +46,7 @@ QString factorsText(bool holiday, bool night) {
 
 TForm24::TForm24(QWidget* parent) : ui::Form(parent) {
     Form24 = this;
+    ui::markEditor(this);
     setWindowTitle(QStringLiteral("Хоз. работы/среднесдельная (24)"));
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);

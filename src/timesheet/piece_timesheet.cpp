@@ -28,7 +28,6 @@ TForm27* Form27 = nullptr;
 
 namespace {
 
-const QColor TotalFill(225, 228, 255);
 const QString Money = QString::fromLatin1(data::text::MoneyMask); // roubles and kopecks
 // Workers as Russian readers order them.
 const QString ByName = data::sql::byName(QStringLiteral("p.s_caption"));
@@ -184,7 +183,7 @@ void TForm27::build() {
     for (ui::GridColumn c : {column("f_price", QStringLiteral("Итого (р.)"), 94),
                              column("i_time", QStringLiteral("Итого (ч.)"), 66, centre),
                              column("average_price", QStringLiteral("Час (р.)"), 66, centre)}) {
-        c.fill = TotalFill;
+        c.fill = timesheet::TotalFill;
         if (c.field != QLatin1String("i_time")) c.format = Money;
         // wide enough for the bold title in any font
         QFont bold = DBGrid->font();

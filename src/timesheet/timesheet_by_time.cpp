@@ -37,7 +37,6 @@ namespace {
 
 const QColor Silver(192, 192, 192);
 const QColor Overtime(192, 220, 192); // a day above 8 hours
-const QColor TotalFill(225, 228, 255);
 
 constexpr int NameColumnWidth = 208;
 
@@ -72,7 +71,7 @@ ui::DBGrid* TForm19::makeGrid(QWidget* tab) {
     total.title = QStringLiteral("Итого");
     total.width = 47;
     total.alignment = Qt::AlignCenter;
-    total.fill = TotalFill;
+    total.fill = timesheet::TotalFill;
     grid->addColumn(total);
     // Zero hours are grey (red on a weekend), eight bold, more than eight bold on green; the
     // days the month lacks show nothing.

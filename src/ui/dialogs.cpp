@@ -176,7 +176,16 @@ bool askYesNo(const QString& text, const QString& caption,
     return execBox(box) == QMessageBox::Yes;
 }
 
+namespace {
+std::function<bool(QDialog*)> openingAllowed;
+}
+
+void setOpening(std::function<bool(QDialog*)> allowed) {
+    openingAllowed = std::move(allowed);
+}
+
 void showModal(QDialog* dialog) {
+    if (openingAllowed && !dialog->isVisible() && !openingAllowed(dialog)) return;
     QPointer<QDialog> opener = modalStack.isEmpty() ? nullptr : modalStack.last();
     modalStack.append(dialog);
     if (active) {

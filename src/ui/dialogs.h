@@ -32,6 +32,9 @@ void setMessageClock(std::function<qint64()> clock);
 // Shows a window modally and returns when it is hidden again. The window that was on top
 // before becomes active again afterwards.
 void showModal(QDialog* dialog);
+// While set, showModal opens a window only when allowed says so, and otherwise returns at
+// once: the program is ending and opens nothing new. Empty (the default): every window opens.
+void setOpening(std::function<bool(QDialog* window)> allowed);
 // Whether a window or message box shown modally over window is open.
 bool coveredByModal(const QWidget* window);
 

@@ -9,12 +9,31 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ui {
 
 Form::Form(QWidget* parent) : QDialog(parent) {
     setWindowIcon(QIcon(QStringLiteral(":/Icon_1")));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+namespace {
+constexpr const char* EditorProperty = "tabelEditor";
+}
+
+void markEditor(QWidget* window) {
+    window->setProperty(EditorProperty, true);
+}
+
+bool isEditor(const QWidget* window) {
+    return window->property(EditorProperty).toBool();
+}
+
+bool editorOpen() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget* w) { return w->isVisible() && isEditor(w); });
 }
 
 void Form::setDefaultButton(QPushButton* button) {

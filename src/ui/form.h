@@ -49,6 +49,13 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
+// Marks a window as an editor: what is typed into it is the user's until it is saved or
+// cancelled, so that the program, when it ends by itself, waits for it.
+void markEditor(QWidget* window);
+bool isEditor(const QWidget* window);
+// Whether an editor is open (shown) anywhere in the program.
+bool editorOpen();
+
 // Centres a window over the program's active window, or over the screen when there is none
 // or onScreen is set.
 void centre(QWidget* window, bool onScreen = false);

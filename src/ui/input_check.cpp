@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QValidator>
 #include <cmath>
 
@@ -24,33 +23,58 @@ QString nonDigits(const QString& text) {
     return out;
 }
 
+// True when after is before with one stretch of characters taken out: a deletion.
+bool deletedFrom(const QString& before, const QString& after) {
+    if (after.size() >= before.size()) return false;
+    qsizetype head = 0;
+    while (head < after.size() && after[head] == before[head])
+        ++head;
+    return before.endsWith(QStringView(after).mid(head));
+}
+
 // Refuses, rather than filters, what the user types, pastes or drops when it would put
 // anything but digits into the box, and shows the hint; texts the program sets pass.
+// After a refusal the box takes nothing more until the user deletes something or leaves
+// it: "1,5" typed quickly leaves "1", never "15". The hint stays until the box is changed
+// again or its window closes, so that a text cut short is never left unexplained.
 class WholeNumberValidator : public QValidator {
 public:
     WholeNumberValidator(QLineEdit* box, QLabel* hint)
         : QValidator(box), box_(box), hint_(hint), last_(box->text()) {
-        timer_.setSingleShot(true);
-        timer_.setInterval(3000);
-        QObject::connect(&timer_, &QTimer::timeout, hint_, &QLabel::hide);
         QObject::connect(box, &QLineEdit::textChanged, this, [this](const QString& text) {
             last_ = text;
-            if (user_) hint_->hide(); // a digit typed after the hint
+            if (user_) hint_->hide(); // a change the user made after the hint
         });
         box->installEventFilter(this);
     }
     State validate(QString& input, int&) const override {
         if (!user_) return Acceptable;
+        auto* self = const_cast<WholeNumberValidator*>(this);
+        if (refused_) {
+            if (!deletedFrom(last_, input)) return Invalid; // the hint is still up
+            self->refused_ = false;
+            return Acceptable;
+        }
         const QString extra = nonDigits(input);
         // digits typed into a stored 12.5 keep its point
         if (extra.isEmpty() || extra == nonDigits(last_)) return Acceptable;
-        const_cast<WholeNumberValidator*>(this)->showHint();
+        self->refuse();
         return Invalid;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != box_ || user_) return false;
+        if (event->type() == QEvent::FocusOut) {
+            refused_ = false; // back in the box, digits are taken again
+            return false;
+        }
+        if (event->type() == QEvent::Hide && !event->spontaneous()) {
+            // the window closed: its next showing starts without the hint
+            refused_ = false;
+            hint_->hide();
+            return false;
+        }
         if (!editsText(event)) return false;
         // the box handles it here, so that the check knows the user is editing
         user_ = true;
@@ -60,20 +84,26 @@ protected:
     }
 
 private:
-    // Events that put text into the box; Enter, Escape, Tab and the like go their usual way,
-    // on to the window.
+    // Events that change the box's text; Enter, Escape, Tab and the like go their usual
+    // way, on to the window.
     static bool editsText(QEvent* event) {
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->matches(QKeySequence::Paste)) return true;
+            if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+                key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+                key->matches(QKeySequence::DeleteStartOfWord) ||
+                key->matches(QKeySequence::DeleteEndOfWord) ||
+                key->matches(QKeySequence::DeleteEndOfLine) || key->key() == Qt::Key_Backspace ||
+                key->key() == Qt::Key_Delete)
+                return true;
             const QString text = key->text();
             return !text.isEmpty() && text.at(0).isPrint() &&
                    !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         }
         case QEvent::InputMethod: // composed text
         case QEvent::Drop:
-        case QEvent::ContextMenu: // its "Вставить"
+        case QEvent::ContextMenu: // its "Вставить" and "Удалить"
             return true;
         case QEvent::MouseButtonRelease: // the selection pasted by the middle button
             return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
@@ -82,20 +112,20 @@ private:
         }
     }
 
-    void showHint() {
+    void refuse() {
+        refused_ = true;
         // beside the box, over whatever is there, in the box's window
         hint_->adjustSize();
         const QRect at = box_->geometry();
         hint_->move(at.right() + 4, at.top() + (at.height() - hint_->height()) / 2);
         hint_->raise();
         hint_->show();
-        timer_.start();
     }
     QLineEdit* box_;
     QLabel* hint_;
     QString last_;
     bool user_ = false;
-    QTimer timer_;
+    bool refused_ = false;
 };
 
 } // namespace

@@ -134,7 +134,7 @@ void StartupTest::versionCheck() {
     if (ends) {
         QCOMPARE(
             script.texts(),
-            QStringList{"Версия программы не соответсвует БД! Запустите программу через 5 мин."});
+            QStringList{"Версия программы не соответствует БД! Запустите программу через 5 мин."});
         QCOMPARE(script.shown().first().caption, QString("Ошибка"));
     } else {
         QVERIFY(script.shown().isEmpty());
@@ -221,7 +221,8 @@ void StartupTest::missingTableEnds() {
     // administrator runs and ends, as for a wrong version, having written nothing
     QFETCH(QString, table);
     fixture::exec("delete from accounts_dep.ver; insert into accounts_dep.ver values (20240218, "
-                  "50000, ','); alter table accounts_dep." + table + " rename to " + table + "_old");
+                  "50000, ','); alter table accounts_dep." +
+                  table + " rename to " + table + "_old");
     Form23->Timer1->stop();
     app::clearTermination();
     ui::Script script;
@@ -231,7 +232,8 @@ void StartupTest::missingTableEnds() {
     QCOMPARE(script.texts(), QStringList{app::missingTableText(table)});
     QVERIFY(app::missingTableText(table).contains("sql/upgrade/" + table + ".sql"));
     QCOMPARE(script.shown().first().caption, QString("Ошибка"));
-    QCOMPARE(fixture::scalar("select d || '|' || t from accounts_dep.ver"), QString("20240218|50000"));
+    QCOMPARE(fixture::scalar("select d || '|' || t from accounts_dep.ver"),
+             QString("20240218|50000"));
     app::clearTermination();
 }
 

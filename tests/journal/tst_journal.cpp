@@ -167,6 +167,8 @@ private slots:
     void escapeAsksBeforeTheEnd();
     void overtimeItemShowsShiftFour();
     void dateArrowsReReadAfterAPause();
+    void hidingTheWindowLeavesTheFocus_data();
+    void hidingTheWindowLeavesTheFocus();
 };
 
 void JournalTest::initTestCase() {
@@ -756,6 +758,43 @@ void JournalTest::dateArrowsReReadAfterAPause() {
     QCOMPARE(fixture::column(Form1->DBGrid2, "fio"), shown);
     QVERIFY(!Form1->CBox1->isChecked());
     Form1->Timer1->start();
+}
+
+void JournalTest::hidingTheWindowLeavesTheFocus_data() {
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("minimised and restored") << true;
+    QTest::newRow("hidden and shown") << false;
+}
+
+// Only the date's calendar closing re-reads the day: hiding the window hides the controls
+// the journal watches too, and must neither read the day nor move the focus after Ctrl+F.
+void JournalTest::hidingTheWindowLeavesTheFocus() {
+    QFETCH(bool, minimised);
+    asRole(QStringLiteral("7093"), [&] {
+        QVERIFY(activeJournal());
+        Form1->Timer1->stop(); // no version check among the readings counted
+        QCoreApplication::processEvents();
+        if (minimised) {
+            Form1->showMinimized();
+            Form1->showNormal();
+        } else {
+            Form1->hide();
+            Form1->show(); // an activation: today is read, as at every showing
+        }
+        const qint64 trips = DataModule6->ADO_DB.roundTrips();
+        Form1->N26->trigger(); // Ctrl+F at once, before the hiding's events are through
+        QCOMPARE(Form1->focusWidget(), Form1->EditFind);
+        QVERIFY(activeJournal()); // what the hiding left to do runs meanwhile
+        QCoreApplication::processEvents();
+        QCOMPARE(Form1->focusWidget(), Form1->EditFind);
+        QCOMPARE(DataModule6->ADO_DB.roundTrips(), trips); // the day was not read again
+        // the calendar's closing still reads the day
+        QWidget* popup = Form1->DateT->calendarWidget()->window();
+        popup->show();
+        popup->hide();
+        QTRY_COMPARE(DataModule6->ADO_DB.roundTrips(), trips + 1);
+        Form1->Timer1->start();
+    });
 }
 
 QTEST_MAIN(JournalTest)

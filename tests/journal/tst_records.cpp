@@ -10,14 +10,16 @@
 #include "journal/piece_rate.h"
 #include "journal/record_editor.h"
 #include "journal/record_writes.h"
+#include "other_copy.h"
 #include "refdata/operations_list.h"
 #include "refdata/workers_list.h"
-#include "other_copy.h"
 #include "testdb.h"
+#include "windows.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
 #include "ui/input_check.h"
 
+#include <QClipboard>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +135,8 @@ private slots:
     void concurrentPostingMakesOneRow();
     void farDateAsked_data();
     void farDateAsked();
+    void typedQuantity_data();
+    void typedQuantity();
 };
 
 void RecordsTest::initTestCase() {
@@ -715,8 +719,7 @@ void RecordsTest::deletionOfMovedRecord() {
         data::Query control(c);
         data::Command command(c);
         journal::RecordInput moved{2, 101, 1, 1, March5, 10, 10, 0, 8, 0};
-        QCOMPARE(journal::changeRecord(control, id, moved, seen),
-                 journal::WriteResult::Written);
+        QCOMPARE(journal::changeRecord(control, id, moved, seen), journal::WriteResult::Written);
     }
     QCOMPARE(cells(2, 1, "d5"), QString("8"));
     ui::Script s;
@@ -805,8 +808,7 @@ void RecordsTest::concurrentPostingMakesOneRow() {
     data::Connection& c = DataModule6->ADO_DB;
     auto* first = new data::Transaction(c);
     // holds the row's lock, its insert not yet visible
-    QCOMPARE(journal::addRecord(DataModule6->Control, input(1, 5)),
-             journal::WriteResult::Written);
+    QCOMPARE(journal::addRecord(DataModule6->Control, input(1, 5)), journal::WriteResult::Written);
     journal::WriteResult saved{};
     fixture::OtherCopy second(
         [&](fixture::Copy& copy) { saved = journal::addRecord(copy.control, input(2, 3)); });
@@ -870,3 +872,68 @@ void RecordsTest::farDateAsked() {
 
 QTEST_MAIN(RecordsTest)
 #include "tst_records.moc"
+
+void RecordsTest::typedQuantity_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("tab");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("1,5") << "1,5" << QString() << false << "1";
+    QTest::newRow("1.5") << "1.5" << QString() << false << "1";
+    QTest::newRow("1,5 then Tab") << "1,5" << QString() << true << "1";
+    QTest::newRow("a paste of 12 шт") << "3"
+                                      << "12 шт" << false << "3";
+}
+
+// "Кол-во" typed quickly as the user does: a refused separator or paste leaves what was
+// there with the hint beside it, and the record is saved with the quantity shown, never 15.
+void RecordsTest::typedQuantity() {
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(bool, tab);
+    QFETCH(QString, shown);
+    showDay(March5, 1);
+    ui::Script s;
+    bool hintShown = false, hintAfterReopening = true;
+    QString text;
+    QWidget* focus = nullptr;
+    s.onModal(Form11, [&] {
+        Entry e;
+        e.qty = QString();
+        TForm11* f = Form11;
+        f->Edit1->setText(e.name);
+        f->WorkerId = e.worker;
+        f->Edit2->setText(e.operText);
+        f->OperId = e.oper;
+        f->ProductId = e.product;
+        f->Price = e.price;
+        f->updateColourBox();
+        f->Edit6->setText(e.hours);
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        f->Edit3->setFocus();
+        fixture::type(f->Edit3, typed);
+        if (!pasted.isEmpty()) {
+            QApplication::clipboard()->setText(pasted);
+            QTest::keySequence(f->Edit3, QKeySequence::Paste);
+        }
+        if (tab) QTest::keyClick(f->Edit3, Qt::Key_Tab);
+        text = f->Edit3->text();
+        focus = QApplication::focusWidget();
+        hintShown = ui::hintOf(f->Edit3)->isVisibleTo(f);
+        f->Button1->click();
+    });
+    s.onModal(Form11, [&] {
+        hintAfterReopening = ui::hintOf(Form11->Edit3)->isVisibleTo(Form11);
+        Form11->Button2Click();
+    });
+    Form1->Button1Click();
+    Form1->Button1Click();
+    QCOMPARE(text, shown);
+    QVERIFY(hintShown);
+    QCOMPARE(focus, tab ? static_cast<QWidget*>(Form11->Edit4) : Form11->Edit3);
+    QCOMPARE(s.texts(), QStringList());
+    QCOMPARE(fixture::scalar("select string_agg(kol_vo::text, ' ') from accounts_dep.smena"),
+             shown);
+    QVERIFY(!hintAfterReopening); // the hint went with the window
+}

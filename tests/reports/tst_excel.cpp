@@ -1,5 +1,7 @@
 // The spreadsheet export component: its messages, the workbook it writes and where.
+#include "report_engine/rows.h"
 #include "reports/excel.h"
+#include "reports/sheet_parts.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "xlsx_file.h"
@@ -26,6 +28,7 @@ private slots:
     void readsAsNumber_data();
     void readsAsNumber();
     void savedWithoutOpenerIsNews();
+    void sheetNumbersAddUp();
 
 private:
     QTemporaryDir dir_;
@@ -358,6 +361,76 @@ void ExcelTest::readsAsNumber() {
     double got = -1;
     QCOMPARE(reports::Excel::readsAsNumber(text, &got), number);
     if (number) QCOMPARE(got, value);
+}
+
+// A timesheet's workbook holds numbers a spreadsheet adds: money in kopecks with two decimals,
+// hours and days as whole numbers, names as texts, and each column's cells add up to its
+// "Итого".
+void ExcelTest::sheetNumbersAddUp() {
+    using K = reports::SheetColumn::Kind;
+    const QList<reports::SheetColumn> columns{{"fio", "Фамилия И.О.", K::Text},
+                                              {"tab", "Таб. №", K::Text},
+                                              {"d1", "1", K::Hours},
+                                              {"d2", "2", K::Hours},
+                                              {"", "Итого (ч.)", K::RowHours},
+                                              {"kol", "Кол-во", K::Count},
+                                              {"cena", "Цена", K::Price},
+                                              {"summa", "Сумма", K::Money}};
+    report::MemoryRows rows({"fio", "tab", "d1", "d2", "kol", "cena", "summa"});
+    // sums of a third of a kopeck each way, a thousand and more, a number that is a name
+    rows.add({"Иванов И.И.", "0042", 8, 0, 12, 0.3333, 1234.567});
+    rows.add({"1015", "7", 0, 11, 3, 12.5, 0.105});
+    rows.add({"О'Нил Д.Р.", "", 4, 4, 0, 40, 40});
+    ui::Script s;
+    QVERIFY(reports::exportSheet({{}, "Табель сделка", "Март 2024 г."}, columns, rows, QString(),
+                                 [](int, int) {}));
+    QCOMPARE(s.texts(), QStringList());
+    QCOMPARE(opened_.size(), 1);
+    const xlsx::Sheet sheet = xlsx::read(opened_.first());
+    const int captions = 6, first = 7, last = 9, total = 10;
+    QCOMPARE(sheet.value(QString("A%1").arg(total)), QString("Итого"));
+    auto cell = [&](QChar column, int row) {
+        return sheet.cells.value(column + QString::number(row));
+    };
+    // day numbers in the captions are numbers, the other captions texts
+    for (QChar c : {u'C', u'D'}) {
+        QVERIFY(cell(c, captions).number && !cell(c, captions).textFormat);
+        QVERIFY(cell(c, captions).bold);
+    }
+    QVERIFY(!cell(u'E', captions).number);
+    // names and personnel numbers stay texts, whatever they read like
+    for (int r = first; r <= last; ++r)
+        for (QChar c : {u'A', u'B'})
+            if (sheet.cells.contains(c + QString::number(r)))
+                QVERIFY2(!cell(c, r).number && cell(c, r).textFormat,
+                         qPrintable(c + QString::number(r)));
+    QCOMPARE(cell(u'B', first).value, QString("0042"));
+    const QMap<QChar, QString> formats{{u'C', "0"}, {u'D', "0"},          {u'E', "0"},
+                                       {u'F', "0"}, {u'G', "#,##0.00##"}, {u'H', "#,##0.00"}};
+    for (auto f = formats.cbegin(); f != formats.cend(); ++f) {
+        double sum = 0;
+        for (int r = first; r <= last; ++r) {
+            if (!sheet.cells.contains(f.key() + QString::number(r))) continue; // an empty day
+            const xlsx::Cell c = cell(f.key(), r);
+            QVERIFY2(c.number, qPrintable(f.key() + QString::number(r)));
+            QCOMPARE(c.format, f.value());
+            sum += c.value.toDouble();
+        }
+        if (f.key() == u'G') {
+            QVERIFY(!sheet.cells.contains(f.key() + QString::number(total))); // not totalled
+            continue;
+        }
+        const xlsx::Cell t = cell(f.key(), total);
+        QVERIFY(t.number && t.bold);
+        QCOMPARE(t.format, f.value());
+        QCOMPARE(QString::number(sum, 'f', 2), QString::number(t.value.toDouble(), 'f', 2));
+    }
+    // what the cells hold: kopecks, and the price as it is
+    QCOMPARE(cell(u'H', first).value.toDouble(), 1234.57);
+    QCOMPARE(cell(u'H', first + 1).value.toDouble(), 0.11);
+    QCOMPARE(cell(u'H', total).value.toDouble(), 1274.68);
+    QCOMPARE(cell(u'G', first).value.toDouble(), 0.3333);
+    QCOMPARE(cell(u'E', total).value, QString("27"));
 }
 
 QTEST_MAIN(ExcelTest)

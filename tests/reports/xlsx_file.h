@@ -1,5 +1,5 @@
 // Reads back what an .xlsx file holds on its first sheet: cell values, whether a cell is a
-// number, bold or set to text, and column widths.
+// number, bold or set to text, its number format, and column widths.
 #pragma once
 
 #include <QMap>
@@ -16,6 +16,7 @@ struct Cell {
     bool number = false; // stored as a number, not as a text
     bool bold = false;
     bool textFormat = false; // number format "@"
+    QString format;          // its number format's code: "General", "#,##0.00", "0", "@"…
 };
 
 struct Sheet {
@@ -81,6 +82,10 @@ inline Sheet read(const QString& file) {
     // styles: which cell formats are bold and which are text
     QList<bool> boldFont;
     QList<QPair<bool, bool>> xfs; // bold, text
+    QList<QString> codes;         // number format code by cell format
+    // the built-in formats a workbook names by number alone
+    QMap<int, QString> formats{{0, "General"}, {1, "0"},        {2, "0.00"},
+                               {3, "#,##0"},   {4, "#,##0.00"}, {49, "@"}};
     {
         QXmlStreamReader x(part(file, QStringLiteral("xl/styles.xml")));
         bool inFonts = false, inXfs = false;
@@ -95,10 +100,14 @@ inline Sheet read(const QString& file) {
                     boldFont << false;
                 else if (inFonts && x.name() == u"b")
                     boldFont.last() = true;
+                else if (x.name() == u"numFmt")
+                    formats[x.attributes().value(QLatin1String("numFmtId")).toInt()] =
+                        x.attributes().value(QLatin1String("formatCode")).toString();
                 else if (inXfs && x.name() == u"xf") {
                     const int font = x.attributes().value(QLatin1String("fontId")).toInt();
                     const int fmt = x.attributes().value(QLatin1String("numFmtId")).toInt();
                     xfs << qMakePair(boldFont.value(font), fmt == 49);
+                    codes << formats.value(fmt, QStringLiteral("?%1").arg(fmt));
                 }
             } else if (x.isEndElement()) {
                 if (x.name() == u"fonts")
@@ -130,6 +139,7 @@ inline Sheet read(const QString& file) {
             c.value = type == u"s" ? strings.value(v.toInt()) : v;
             c.bold = xfs.value(style).first;
             c.textFormat = xfs.value(style).second;
+            c.format = codes.value(style, QStringLiteral("General"));
             sheet.cells[ref] = c;
         }
     }

@@ -509,7 +509,9 @@ void ByTimeTest::printAndWorkbookSumEveryRow() {
     QCOMPARE(sheet.value("A4"), QString("Март 2024 г."));
     QCOMPARE(sheet.row(6).first(), QString("Фамилия И.О."));
     QCOMPARE(sheet.value("B6"), QString("1"));
-    QVERIFY(sheet.cells["B6"].bold && sheet.cells["B6"].textFormat);
+    // a day's number is a number in bold, never one stored as text
+    QVERIFY(sheet.cells["B6"].bold && sheet.cells["B6"].number && !sheet.cells["B6"].textFormat);
+    QVERIFY(sheet.cells["A6"].textFormat);
     QCOMPARE(sheet.value("AG6"), QString("Итого"));
     // a day without hours is an empty cell
     QStringList ivanov{"Иванов И.И.", "", "", "", "13", "9", "5"};
@@ -518,6 +520,7 @@ void ByTimeTest::printAndWorkbookSumEveryRow() {
     ivanov << "27";
     QCOMPARE(sheet.row(7), ivanov);
     QVERIFY(sheet.cells["AG7"].number && !sheet.cells["AG7"].bold);
+    QCOMPARE(sheet.cells["AG7"].format, QString("0")); // hours as whole numbers
     QCOMPARE(sheet.value("A8"), QString("О'Нил Д.Р."));
     QCOMPARE(sheet.value("AG8"), QString("4"));
     QStringList total{"Итого", "", "", "", "13", "13", "5"};

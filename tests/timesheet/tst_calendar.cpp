@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSpinBox>
@@ -67,6 +69,10 @@ private slots:
     void databaseWithoutTheTable();
     void windowChangesADay();
     void dayOfAClosedMonthStays();
+    void yearLoadedFromFile();
+    void badFileRefused_data();
+    void badFileRefused();
+    void loadSkipsClosedMonths();
     void cleanupTestCase();
 
 private:
@@ -268,6 +274,132 @@ void CalendarTest::dayOfAClosedMonthStays() {
                              "d_day='2024-03-04'"),
              QString("0"));
     QCOMPARE(shown(Monday).t13Mark, QString("Я"));
+}
+
+namespace {
+// Loads a file through "Загрузить год…", answering the question with yes; the messages shown.
+QList<ui::Script::Shown> loadYear(const QString& path, bool* asked = nullptr) {
+    ui::Script s;
+    s.answer(true);
+    s.onModal(Form29, [&] {
+        QVERIFY(Form29->Button3->isEnabled());
+        s.onModal(Form29->OpenDialog1, [&] {
+            Form29->OpenDialog1->selectFile(path);
+            static_cast<QDialog*>(Form29->OpenDialog1)->accept(); // as "Открыть" does
+        });
+        Form29->Button3->click();
+        Form29->Button2->click();
+    });
+    Form29->ShowOn(QDate(2026, 1, 1));
+    if (asked)
+        *asked = s.unanswered() == 0 && !s.messages().isEmpty() &&
+                 s.messages().first().kind == ui::Script::Kind::Question;
+    return s.messages();
+}
+
+QString calendarRows(int year) {
+    return fixture::scalar(QString("select string_agg(concat(d_day, ':', b_holiday::int, "
+                                   "b_day_off::int, b_work_day::int, b_short::int), ' ' order by "
+                                   "d_day) from accounts_dep.production_calendar where "
+                                   "extract(year from d_day)=%1")
+                               .arg(year));
+}
+
+QString writesLogged() {
+    return fixture::scalar("select count(*) from accounts_dep.change_log");
+}
+} // namespace
+
+// The shipped file of 2026 into a calendar without that year: the decree's days and hours;
+// loading it again finds nothing to change and writes nothing.
+void CalendarTest::yearLoadedFromFile() {
+    const QString shipped = fixture::sourcePath("sql/calendar/2026.csv");
+    const QString seeded = calendarRows(2026);
+    QVERIFY(!seeded.isEmpty());
+    fixture::exec("delete from accounts_dep.production_calendar where d_day between "
+                  "'2026-01-01' and '2026-12-31'");
+    bool asked = false;
+    QList<ui::Script::Shown> shown = loadYear(shipped, &asked);
+    QVERIFY(asked);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[0].text.contains("09.01.2026: по дню недели → перенесенный выходной"));
+    QCOMPARE(shown[1].text, QString("Календарь на 2026 год загружен: изменено дней — %1.")
+                                .arg(calendarRows(2026).split(' ').size()));
+    QCOMPARE(calendarRows(2026), seeded); // what the upgrade script holds
+    data::Query q(DataModule6->ADO_DB);
+    const DaysOff loaded = timesheet::readDaysOff(q, QDate(2026, 1, 1), QDate(2026, 12, 31));
+    const DaysOff::Norm norm = loaded.norm(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    QCOMPARE(norm.days, 247);
+    QCOMPARE(norm.hours, 1972);
+    QCOMPARE(Form29->Label1->text(),
+             QString("Рабочих дней: 247, часов при 40-часовой неделе: 1972"));
+
+    const QString logged = writesLogged();
+    shown = loadYear(shipped);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text,
+             QString("Календарь на 2026 год уже такой, как в файле: изменений нет."));
+    QCOMPARE(writesLogged(), logged);
+    QCOMPARE(calendarRows(2026), seeded);
+}
+
+void CalendarTest::badFileRefused_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    const QString good = "# 2027\n2027-01-01;holiday\n\n";
+    QTest::newRow("no such date") << good + "2027-02-30;holiday\n"
+                                  << "Строка 4: «2027-02-30» — не дата ГГГГ-ММ-ДД.";
+    QTest::newRow("a date written the Russian way")
+        << good + "01.05.2027;holiday\n"
+        << "Строка 4: «01.05.2027» — не дата ГГГГ-ММ-ДД.";
+    QTest::newRow("an unknown kind") << good + "2027-01-02;holiday\n2027-05-01;праздник\n"
+                                     << "Строка 5: вид дня «праздник» неизвестен (holiday, off, "
+                                        "work или short).";
+    QTest::newRow("no kind")
+        << good + "2027-05-01\n"
+        << "Строка 4: нужны дата и вид дня через «;», а записано «2027-05-01».";
+    QTest::newRow("two years") << good + "2028-01-01;holiday\n"
+                               << "Строка 4: дата 01.01.2028 не из 2027 года: файл описывает "
+                                  "один год.";
+}
+
+// A file with a fault is refused as a whole, naming its line, and nothing is written.
+void CalendarTest::badFileRefused() {
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    const QString path = dir_.filePath("bad.csv");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    f.close();
+    const QString rows = calendarRows(2027), logged = writesLogged();
+    const QList<ui::Script::Shown> shown = loadYear(path);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, "Файл не загружен, календарь не изменен.\n" + reason);
+    QCOMPARE(calendarRows(2027), rows);
+    QCOMPARE(writesLogged(), logged);
+}
+
+// The days of a closed month keep what they had; the rest of the year is loaded in one write
+// and the window says which days were left.
+void CalendarTest::loadSkipsClosedMonths() {
+    fixture::exec("delete from accounts_dep.production_calendar where d_day between "
+                  "'2026-01-01' and '2026-12-31'; insert into accounts_dep.closed_month values "
+                  "(2026, 3, 'тест', now())");
+    const QList<ui::Script::Shown> shown = loadYear(fixture::sourcePath("sql/calendar/2026.csv"));
+    fixture::exec("delete from accounts_dep.closed_month");
+    QCOMPARE(shown.size(), 2);
+    const QString skipped = "Дни закрытых месяцев не изменяются:\n08.03.2026: по дню недели → "
+                            "праздник\n09.03.2026: по дню недели → перенесенный выходной";
+    QVERIFY(shown[0].text.contains(skipped)); // asked before
+    QVERIFY(shown[1].text.endsWith(skipped)); // and said after
+    QCOMPARE(fixture::scalar("select count(*) from accounts_dep.production_calendar where "
+                             "d_day between '2026-03-01' and '2026-03-31'"),
+             QString("0"));
+    QCOMPARE(fixture::scalar("select count(*) from accounts_dep.production_calendar where "
+                             "d_day between '2026-01-01' and '2026-12-31'"),
+             QString("20"));                                  // the year's 22 dates but March's two
+    fixture::execFile("sql/upgrade/production_calendar.sql"); // back as seeded
 }
 
 QTEST_MAIN(CalendarTest)

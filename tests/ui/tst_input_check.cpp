@@ -17,6 +17,8 @@ private slots:
     void pasted_data();
     void pasted();
     void programTextsAndWindowKeys();
+    void deletingOrLeavingTakesDigitsAgain();
+    void closingTheWindowTakesTheHint();
 };
 
 void InputCheckTest::typed_data() {
@@ -42,9 +44,13 @@ void InputCheckTest::typed_data() {
     QTest::newRow("a blank") << "7"
                              << " "
                              << "7" << true;
+    // typed quickly, the 5 must not join the 1 as if the comma had never been typed
     QTest::newRow("a digit after the hint") << "1"
                                             << ",5"
-                                            << "15" << false;
+                                            << "1" << true;
+    QTest::newRow("digits after a letter") << ""
+                                           << "12pcs34"
+                                           << "12" << true;
 }
 
 void InputCheckTest::typed() {
@@ -115,6 +121,60 @@ void InputCheckTest::programTextsAndWindowKeys() {
     QTest::keyClick(box, Qt::Key_Return);
     QVERIFY(pressed);
     QCOMPARE(box->text(), QString("12.50"));
+}
+
+// After a refusal the box takes digits again once the user deletes something or leaves it
+// and comes back; the hint goes with the first change the box takes.
+void InputCheckTest::deletingOrLeavingTakesDigitsAgain() {
+    QWidget w;
+    auto* box = new QLineEdit(&w);
+    auto* other = new QLineEdit(&w);
+    auto* layout = new QVBoxLayout(&w);
+    layout->addWidget(box);
+    layout->addWidget(other);
+    ui::wholeNumberBox(box);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    box->setFocus();
+    QTest::keyClicks(box, "12,5");
+    QCOMPARE(box->text(), QString("12"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QString("1"));
+    QVERIFY(!ui::hintOf(box)->isVisible());
+    QTest::keyClicks(box, "5");
+    QCOMPARE(box->text(), QString("15")); // typed after a deletion: meant
+
+    QTest::keyClicks(box, ".7");
+    QCOMPARE(box->text(), QString("15"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), other);
+    QVERIFY(ui::hintOf(box)->isVisible()); // why the box holds 15 stays in sight
+    box->setFocus();
+    box->end(false);
+    QTest::keyClicks(box, "0");
+    QCOMPARE(box->text(), QString("150"));
+    QVERIFY(!ui::hintOf(box)->isVisible());
+}
+
+// A hint left in a window is gone when the window is shown again, refusal and all.
+void InputCheckTest::closingTheWindowTakesTheHint() {
+    QWidget w;
+    auto* box = new QLineEdit(&w);
+    (new QVBoxLayout(&w))->addWidget(box);
+    ui::wholeNumberBox(box);
+    w.show();
+    box->setFocus();
+    QApplication::clipboard()->setText("12 шт");
+    QTest::keySequence(box, QKeySequence::Paste);
+    QCOMPARE(box->text(), QString());
+    QVERIFY(ui::hintOf(box)->isVisible());
+    w.hide();
+    w.show();
+    QVERIFY(!ui::hintOf(box)->isVisible());
+    box->setFocus();
+    QTest::keyClicks(box, "7");
+    QCOMPARE(box->text(), QString("7"));
 }
 
 QTEST_MAIN(InputCheckTest)
