@@ -371,7 +371,13 @@ std::vector<Rows> Connection::send(const QList<Statement>& statements, bool begi
     return rows;
 }
 
+namespace {
+// A statement after one that failed in the same transaction: the server has undone it.
+const QString Undone = QStringLiteral("Транзакция отменена");
+} // namespace
+
 std::vector<Rows> Connection::execTogether(const QList<Statement>& statements) {
+    if (depth_ > 0 && failed_) throw DbError(Undone);
     if (lost_) {
         if (depth_ > 0) throw DbError(lostMessage()); // the transaction went with the session
         reopen();
@@ -408,6 +414,7 @@ Rows Connection::exec(const QString& sql, const QVariantList& binds) {
 }
 
 qint64 Connection::run(const QString& text) {
+    if (depth_ > 0 && failed_) throw DbError(Undone);
     if (lost_) {
         if (depth_ > 0) throw DbError(lostMessage());
         reopen();
@@ -431,6 +438,7 @@ qint64 Connection::run(const QString& text) {
 }
 
 std::vector<Rows> Connection::execWrite(const QList<Statement>& statements) {
+    if (depth_ > 0 && failed_) throw DbError(Undone);
     if (lost_) {
         if (depth_ > 0) throw DbError(lostMessage());
         reopen();
@@ -491,7 +499,7 @@ void Connection::commit() {
     const bool sends = std::exchange(serverTransaction_, false);
     if (failed_) {
         if (sends && !lost_) endTransaction("rollback");
-        throw DbError(QStringLiteral("Транзакция отменена"));
+        throw DbError(Undone);
     }
     if (lost_) throw DbError(lostMessage());
     if (!sends) return;

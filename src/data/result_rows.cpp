@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTime>
 #include <QtEndian>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <libpq-fe.h>
@@ -178,10 +179,13 @@ QString numericText(const char* p, int length) {
     return s;
 }
 
-QString floatText(double v) {
+// The shortest text that reads back as the same float or double, as the server writes it.
+template <class F> QString floatText(F v) {
     if (std::isnan(v)) return QStringLiteral("NaN");
     if (std::isinf(v)) return v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    return QString::fromLatin1(text, end - text);
 }
 
 QString twoDigits(qint64 v) {
@@ -308,7 +312,7 @@ void readRows(const pg_result* r, Rows& rows) {
                     const quint32 bits = big<quint32>(p);
                     float f;
                     std::memcpy(&f, &bits, 4);
-                    v = trimmedDecimal(floatText(double(f)));
+                    v = trimmedDecimal(floatText(f));
                 } else {
                     need(8);
                     const quint64 bits = big<quint64>(p);

@@ -134,7 +134,8 @@ void AccessTest::valuesReadExactly() {
     QCOMPARE(v.isNull(), value.isNull());
     QCOMPARE(v, value);
     const QVariant e = q.exactValue("x");
-    QCOMPARE(e.metaType() == QMetaType::fromType<QTime>()
+    QCOMPARE(e.isNull()                                     ? QString()
+             : e.metaType() == QMetaType::fromType<QTime>()
                  ? e.toTime().toString("HH:mm:ss.zzz")
                  : e.metaType() == QMetaType::fromType<QDate>() ? e.toDate().toString(Qt::ISODate)
                  : e.metaType() == QMetaType::fromType<bool>()  ? QString(e.toBool() ? "true" : "false")

@@ -348,6 +348,11 @@ void ProductsTest::namesStoredAsTyped() {
              QString("1"));
     QCOMPARE(fixture::scalar("select count(*) from accounts_dep.person where fio=" + asText),
              QString("1"));
+    // the lists read again, as they show them
+    for (data::Query* list : {&DataModule6->Izdel, &DataModule6->Workers}) {
+        list->close();
+        list->open();
+    }
     QVERIFY(DataModule6->Izdel.locate("marka", name));
     QCOMPARE(DataModule6->Izdel.asText("marka"), name);
     QVERIFY(DataModule6->Workers.locate("fio", name));
