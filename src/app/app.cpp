@@ -123,10 +123,6 @@ QString builtInServer() {
     return QStringLiteral(TABEL_SERVER);
 }
 
-QString builtInConnectionString() {
-    return connectionString(QStringLiteral("korvast"), builtInServer());
-}
-
 QString connectionStringFor(const Login& login, const QString& password) {
     const bool builtIn = login.server.isEmpty();
     const QString database = builtIn ? QStringLiteral("korvast") : login.database;

@@ -34,8 +34,6 @@ QString connectionValue(const QString& value);
 QString connectionStringFor(const Login& login, const QString& password = QString());
 // The server built into the program (an installation setting of the build).
 QString builtInServer();
-// The same for the database korvast on the server built into the program.
-QString builtInConnectionString();
 // Parameter 2 (the server) decides: without it the built-in string is used.
 QString connectionStringFor(const QStringList& params);
 // The login the program was started with (createForms).

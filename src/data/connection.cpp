@@ -33,8 +33,17 @@ struct Param {
     bool null = false;
 };
 
-enum : Oid { BoolType = 16, ByteaType = 17, Int8Type = 20, Int4Type = 23, Float8Type = 701,
-             DateType = 1082, TimeType = 1083, TimestampType = 1114, NumericType = 1700 };
+enum : Oid {
+    BoolType = 16,
+    ByteaType = 17,
+    Int8Type = 20,
+    Int4Type = 23,
+    Float8Type = 701,
+    DateType = 1082,
+    TimeType = 1083,
+    TimestampType = 1114,
+    NumericType = 1700
+};
 
 Oid typeOf(const QVariant& v, qint64 value = 0) {
     switch (v.typeId()) {
@@ -171,8 +180,8 @@ std::vector<Rows> pipeline(PGconn* c, const QList<Statement>& statements, Failur
             types.push_back(p.type);
             values.push_back(p.null ? nullptr : p.text.constData());
         }
-        if (!PQsendQueryParams(c, text.constData(), int(params.size()), types.data(),
-                               values.data(), nullptr, nullptr, 1)) {
+        if (!PQsendQueryParams(c, text.constData(), int(params.size()), types.data(), values.data(),
+                               nullptr, nullptr, 1)) {
             sent = false;
             break;
         }
@@ -423,7 +432,8 @@ qint64 Connection::run(const QString& text) {
     const bool begin = depth_ > 0 && !serverTransaction_;
     Failure failure;
     ++trips_;
-    const qint64 affected = script(conn_, begin ? QStringLiteral("begin;\n") + text : text, failure);
+    const qint64 affected =
+        script(conn_, begin ? QStringLiteral("begin;\n") + text : text, failure);
     if (depth_ > 0) serverTransaction_ = true;
     if (failure.lost) {
         lost_ = true;

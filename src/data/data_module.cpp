@@ -161,11 +161,3 @@ bool TDataModule6::CheckDuplicate(const QString& countSql, const QString& messag
     return false;
 }
 
-QString TDataModule6::FixDecimalSeparator(const QString& number) const {
-    qsizetype at = number.indexOf(u',');
-    if (at < 0) at = number.indexOf(u'.');
-    if (at < 0) return number;
-    QString s = number;
-    s.replace(at, 1, DbDelim.isEmpty() ? QStringLiteral(".") : DbDelim);
-    return s;
-}

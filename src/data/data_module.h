@@ -38,9 +38,6 @@ public:
     // The production calendar of the period a window shows, read with its other statements
     data::Query Calendar{ADO_DB};
 
-    data::Command DelSmena{ADO_DB};
-    data::Command SQL_exec{ADO_DB};
-
     // Decimal separator the database expects in the numbers the products editor writes;
     // read from accounts_dep.ver by the version check.
     QString DbDelim;
@@ -52,9 +49,6 @@ public:
     // Runs a count statement (column cnt) in Control; above 0 hands message to ShowError and
     // returns true.
     bool CheckDuplicate(const QString& countSql, const QString& message = QString());
-    // Replaces the first "," (or else the first ".") by DbDelim, by a point while DbDelim
-    // has not been read.
-    QString FixDecimalSeparator(const QString& number) const;
 
     // The journal query of a shift: Smena2..4 for 2..4, Smena1 for anything else.
     data::Query& smenaQuery(int shift);

@@ -50,7 +50,22 @@ enum : Oid {
     JsonbOid = 3802,
 };
 
-enum class Kind { Int, Long, Decimal, Text, Bool, Date, Time, Stamp, StampTz, Bytes, Uuid, Jsonb, Void, Interval };
+enum class Kind {
+    Int,
+    Long,
+    Decimal,
+    Text,
+    Bool,
+    Date,
+    Time,
+    Stamp,
+    StampTz,
+    Bytes,
+    Uuid,
+    Jsonb,
+    Void,
+    Interval
+};
 
 bool kindOf(Oid type, Kind& kind) {
     switch (type) {
@@ -356,8 +371,8 @@ void readRows(const pg_result* r, Rows& rows) {
                 if (micros == std::numeric_limits<qint64>::max() ||
                     micros == std::numeric_limits<qint64>::min()) {
                     v = QVariant(QMetaType::fromType<QDateTime>());
-                    line[rows.exact[c]] = micros > 0 ? QStringLiteral("infinity")
-                                                     : QStringLiteral("-infinity");
+                    line[rows.exact[c]] =
+                        micros > 0 ? QStringLiteral("infinity") : QStringLiteral("-infinity");
                     break;
                 }
                 QDate day;

@@ -12,11 +12,6 @@ namespace data {
 
 namespace {
 int reconnectWait = 15000;
-
-bool sameValue(const QVariant& a, const QVariant& b) {
-    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
-    return a == b;
-}
 } // namespace
 
 QString sameAsSeen(const SeenRow& seen, Query& binds) {
@@ -38,17 +33,6 @@ SeenRow SeenRow::of(const Query& query, const QStringList& fields) {
     for (const QString& f : fields)
         seen.values << query.exactValue(f);
     return seen;
-}
-
-RowNow compareRow(Query& control, const QString& select, const SeenRow& seen) {
-    ClosedOnExit closer{control};
-    control.close();
-    control.setSql(select);
-    control.open();
-    if (control.isEmpty()) return RowNow::Gone;
-    for (qsizetype i = 0; i < seen.fields.size(); ++i)
-        if (!sameValue(control.exactValue(seen.fields[i]), seen.values.value(i))) return RowNow::Changed;
-    return RowNow::Same;
 }
 
 void setReconnectWait(int milliseconds) {

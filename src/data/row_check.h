@@ -1,8 +1,8 @@
 // What a write needs when another copy may have written the same row first, or when the
 // connection went while the write was being committed:
 //
-// - SeenRow keeps a row as a window showed it, and compareRow() tells whether the
-//   database holds it so still, holds it otherwise, or no longer holds it;
+// - SeenRow keeps a row as a window showed it, and sameAsSeen() is the condition under which
+//   the write engine writes only a row the database still holds so;
 // - settleLostCommit() finds out, once connected again, whether a write whose commit lost
 //   its answer is in the database, by asking the caller's test of the values it wrote.
 #pragma once
@@ -26,17 +26,6 @@ struct SeenRow {
     // The fields of query's current row; empty when it has none.
     static SeenRow of(const Query& query, const QStringList& fields);
 };
-
-enum class RowNow {
-    Same,    // every field as seen
-    Changed, // the row is there with another value in a field
-    Gone,    // no such row
-};
-
-// Runs select (a statement giving at most one row with every field of seen, e.g. with
-// "for update" to hold it) on control and compares the row with seen. The values compared
-// come through the same access layer as the list's, so a value equals itself exactly.
-RowNow compareRow(Query& control, const QString& select, const SeenRow& seen);
 
 // A condition true on a row that holds every field as seen, for a statement that writes only
 // such a row: "(f1, f2, …) is not distinct from (:tabel_seen_0, …)", the values as the list

@@ -255,6 +255,9 @@ WriteOutcome write(Query& control, const WritePlan& plan) {
         statements << QStringLiteral("select 1 from ") + plan.row->table +
                           QStringLiteral(" where id=") + integer(plan.row->id) +
                           QStringLiteral(" for update");
+    for (const ChangedRows& r : plan.rows)
+        statements << QStringLiteral("select 1 from ") + r.table + QStringLiteral(" where ") +
+                          r.condition + QStringLiteral(" order by id for update");
     if (const QString locks = lockStatement(plan); !locks.isEmpty()) statements << locks;
     statements << checkedStatement(plan, control);
     QList<Statement> bound;

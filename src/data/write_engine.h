@@ -3,7 +3,8 @@
 // write into a closed month, so a write is described as a plan and the engine alone turns it
 // into statements:
 //
-//   1. the row the write changes or deletes, select ... for update;
+//   1. the row the write changes or deletes, select ... for update, then the further rows it
+//      changes, in the order of their keys;
 //   2. in one statement, the months it touches (shared; exclusive for a month's rebuild,
 //      closing or opening), then the timesheet rows it leaves and enters, sorted: the lock
 //      order every copy keeps;
@@ -99,8 +100,18 @@ struct ListedPart {
     QString order;
 };
 
+// Rows of a table a write changes besides its row, "select … where condition".
+struct ChangedRows {
+    QString table;
+    QString condition;
+};
+
 struct WritePlan {
     std::optional<SeenTarget> row;
+    // Further rows it changes or deletes, locked after row and before the months and cells
+    // (each set in the order of its keys), as a writer of one of those rows takes it first:
+    // the two then wait for each other in turn instead of deadlocking.
+    std::vector<ChangedRows> rows;
     // Months the write touches. Exclusive for a write that must not run beside any other
     // write of the month (a rebuild, closing, opening).
     std::set<std::pair<int, int>> months;

@@ -117,6 +117,8 @@ ProductDeletion deleteProduct(data::Query& control, const ProductUse& use, bool 
     if (product) {
         plan.row = data::SeenTarget{QStringLiteral("cmn_gds_and_srv.gds_and_srv"), use.product,
                                     {}, {}};
+        // its records before the months and cells, as a change of one of them takes them
+        plan.rows = {{QStringLiteral("accounts_dep.smena"), QStringLiteral("i_id=") + key}};
         plan.columns << strayRecords(use) + QStringLiteral(" as stray");
         plan.refusals = {{QStringLiteral("stray>0"), int(ProductDeletion::RecordsChanged)}};
         timesheet::addCells(plan, {}, use.cells,

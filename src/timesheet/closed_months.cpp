@@ -34,7 +34,10 @@ MonthChange changed(data::Query& control, int year, int month, bool closing,
     if (out.status == data::WriteOutcome::Status::MonthClosed ||
         out.refusedWith(int(MonthChange::Unchanged)))
         return MonthChange::Unchanged;
-    throw data::DbError(data::lostCommitText(data::LostCommit::Unknown));
+    // the answer was lost: the look after it says whether the month is as asked
+    throw data::DbError(data::lostCommitText(out.status == data::WriteOutcome::Status::LostNotSaved
+                                                 ? data::LostCommit::NotSaved
+                                                 : data::LostCommit::Unknown));
 }
 
 } // namespace

@@ -36,8 +36,6 @@ private slots:
     void personCode();
     void checkDuplicate_data();
     void checkDuplicate();
-    void fixDecimalSeparator_data();
-    void fixDecimalSeparator();
 
 private:
     TDataModule6* dm = nullptr;
@@ -353,8 +351,9 @@ void AccessTest::transactionRollsBack() {
     QVERIFY(!dm->ADO_DB.inTransaction());
     {
         data::Transaction t(dm->ADO_DB);
-        dm->DelSmena.setSql("insert into accounts_dep.vid_oper(vid) values ('Постоянная')");
-        dm->DelSmena.execute();
+        data::Command c(dm->ADO_DB);
+        c.setSql("insert into accounts_dep.vid_oper(vid) values ('Постоянная')");
+        c.execute();
         t.commit();
     }
     QCOMPARE(fixture::scalar("select count(*) from accounts_dep.vid_oper where vid='Постоянная'"),
@@ -476,40 +475,6 @@ void AccessTest::checkDuplicate() {
     } else {
         QVERIFY(script.shown().isEmpty());
     }
-}
-
-void AccessTest::fixDecimalSeparator_data() {
-    QTest::addColumn<QString>("delim");
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("output");
-    QTest::newRow("comma to point") << "."
-                                    << "12,5"
-                                    << "12.5";
-    QTest::newRow("point stays") << "."
-                                 << "12.5"
-                                 << "12.5";
-    QTest::newRow("integer") << "."
-                             << "12"
-                             << "12";
-    QTest::newRow("point to comma") << ","
-                                    << "12.5"
-                                    << "12,5";
-    QTest::newRow("comma first, once") << "."
-                                       << "1.250,5"
-                                       << "1.250.5";
-    QTest::newRow("unread separator keeps a point") << ""
-                                                    << "12,5"
-                                                    << "12.5";
-    QTest::newRow("unread separator, point") << ""
-                                             << "12.5"
-                                             << "12.5";
-}
-
-void AccessTest::fixDecimalSeparator() {
-    QFETCH(QString, delim);
-    QFETCH(QString, input);
-    dm->DbDelim = delim;
-    QTEST(dm->FixDecimalSeparator(input), "output");
 }
 
 QTEST_MAIN(AccessTest)

@@ -10,7 +10,9 @@
 #include "journal/record_editor.h"
 #include "journal/record_writes.h"
 #include "refdata/reference_writes.h"
+#include "data/db_error.h"
 #include "testdb.h"
+#include "timesheet/closed_months.h"
 #include "timesheet/household_writes.h"
 #include "timesheet/timesheet_locks.h"
 #include "ui/dialogs.h"
@@ -67,7 +69,7 @@ void LostAnswerTest::cleanupTestCase() {
 
 void LostAnswerTest::init() {
     fixture::exec("delete from accounts_dep.smena; delete from accounts_dep.h_tabel; "
-                  "delete from accounts_dep.fatigue; "
+                  "delete from accounts_dep.fatigue; delete from accounts_dep.closed_month; "
                   "update accounts_dep.person set fio='Иванов И.И.' where id=1");
 }
 
@@ -84,11 +86,13 @@ void LostAnswerTest::answerLost_data() {
     const QString deleted = "(select 1 where not exists (select 1 from accounts_dep.smena)) d";
     const QString entry = "accounts_dep.fatigue";
     const QString worker = "accounts_dep.person where fio='Иванов-Петров И.И.'";
+    const QString month = "accounts_dep.closed_month where year=2024 and month=3";
     for (const auto& [name, check] : {std::pair{"record added", added},
                                       {"record changed", changed},
                                       {"record deleted", deleted},
                                       {"entry added", entry},
-                                      {"worker changed", worker}}) {
+                                      {"worker changed", worker},
+                                      {"month closed", month}}) {
         QTest::newRow(qPrintable(QString(name) + ", commit lost on its way"))
             << name << int(Cut::BeforeCommit) << notSaved << check << "0";
         QTest::newRow(qPrintable(QString(name) + ", answer lost after the commit"))
@@ -128,6 +132,15 @@ void LostAnswerTest::answerLost() {
         e.hours = 4;
         e.price = 50;
         told = timesheet::savedText(timesheet::addEntry(control, e, March5, 1));
+    } else if (write == "month closed") {
+        // a close is told as done, or refused with what became of it
+        try {
+            if (timesheet::closeMonth(control, 2024, 3, "полный доступ") ==
+                timesheet::MonthChange::Done)
+                told = data::lostCommitText(data::LostCommit::Saved);
+        } catch (const data::DbError& e) {
+            told = e.message();
+        }
     } else {
         refdata::SeenReference row{"accounts_dep.person", 1, {}, {}};
         row.seen.fields = QStringList{"fio"};

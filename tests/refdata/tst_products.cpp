@@ -2,8 +2,10 @@
 #include "data/data_module.h"
 #include "data/sql_text.h"
 #include "journal/journal_window.h"
+#include "journal/record_writes.h"
 #include "refdata/class_picker.h"
 #include "refdata/operation_editor.h"
+#include "refdata/product_deletion.h"
 #include "refdata/product_editor.h"
 #include "refdata/products_list.h"
 #include "refdata/worker_editor.h"
@@ -22,6 +24,7 @@
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QtTest>
+#include <latch>
 
 namespace {
 const char* Department = R"(
@@ -65,6 +68,7 @@ private slots:
     void rateKeys();
     void deletion_data();
     void deletion();
+    void deletionBesideRecordChange();
     void deletionKeepsTimesheet_data();
     void deletionKeepsTimesheet();
     void classPicker();
@@ -482,6 +486,62 @@ void ProductsTest::deletion() {
                  ") || '|' || (select count(*) from accounts_dep.oper where i_id=" + id +
                  ") || '|' || (select count(*) from accounts_dep.smena where i_id=" + id + ")"),
              left);
+}
+
+// A product deleted while another copy changes one of its records at the same moment: one
+// waits for the other, whichever comes first, and neither meets a deadlock.
+void ProductsTest::deletionBesideRecordChange() {
+    for (int round = 0; round < 20; ++round) {
+        const QString id = QString::number(900 + round);
+        fixture::exec("delete from accounts_dep.h_tabel; insert into cmn_gds_and_srv.gds_and_srv "
+                      "(id, s_caption, s_description, id_msm_bs, massa, id_class_item) values (" +
+                      id + ", 'ГН-" + id + "', '', 6, 1, 11)");
+        journal::RecordInput r;
+        r.product = id.toInt();
+        r.operation = 1;
+        r.day = QDate(2024, 3, 5);
+        r.price = 10;
+        r.quantity = 10;
+        r.hours = 4;
+        for (int worker : {1, 2}) {
+            r.worker = worker;
+            QCOMPARE(journal::addRecord(DataModule6->Control, r), journal::WriteResult::Written);
+        }
+        const qint64 record =
+            fixture::scalar("select min(id) from accounts_dep.smena where i_id=" + id).toLongLong();
+        const refdata::ProductUse use = refdata::productUse(DataModule6->Control, id.toInt());
+        std::latch ready(2);
+        refdata::ProductDeletion deleted{};
+        journal::WriteResult changed{};
+        fixture::OtherCopy deleting(
+            [&](fixture::Copy& c) { deleted = refdata::deleteProduct(c.control, use, true, true); },
+            &ready);
+        fixture::OtherCopy changing(
+            [&](fixture::Copy& c) {
+                journal::RecordInput more = r;
+                more.worker = 1;
+                more.quantity = 12;
+                changed = journal::changeRecord(c.control, record, more);
+            },
+            &ready);
+        deleting.start();
+        changing.start();
+        QVERIFY(deleting.wait(60000));
+        QVERIFY(changing.wait(60000));
+        QCOMPARE(deleting.error, QString());
+        QCOMPARE(changing.error, QString());
+        QCOMPARE(deleted, refdata::ProductDeletion::Deleted);
+        QVERIFY2(changed == journal::WriteResult::Written ||
+                     changed == journal::WriteResult::RecordGone,
+                 qPrintable(QString::number(int(changed))));
+        QCOMPARE(fixture::scalar("select count(*) from accounts_dep.smena where i_id=" + id),
+                 QString("0"));
+        // the cells hold what the records left in them hold
+        QCOMPARE(fixture::scalar("select coalesce(sum(d5), 0) from accounts_dep.h_tabel where "
+                                 "w_id in (1, 2) and smena=1 and month=3 and year=2024"),
+                 fixture::scalar("select coalesce(sum(time), 0) from accounts_dep.smena where "
+                                 "w_id in (1, 2) and smena=1 and data='2024-03-05'"));
+    }
 }
 
 void ProductsTest::deletionKeepsTimesheet_data() {
