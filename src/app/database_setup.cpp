@@ -141,10 +141,25 @@ bool truth(const data::Rows& rows, int column = 0) {
     return !rows.values.isEmpty() && rows.values.first().value(column).toBool();
 }
 
+// The statement with its relations looked up in the catalogue rather than by to_regclass(),
+// which needs the right to use the schema: a login refused for want of rights is told what is
+// missing all the same.
+QString catalogueOnly(QString sql) {
+    static const QRegularExpression named(QStringLiteral("to_regclass\\('(\\w+)\\.(\\w+)'\\)"));
+    static const QRegularExpression listed(QStringLiteral("to_regclass\\(t\\)"));
+    sql.replace(named, QStringLiteral("(select c.oid from pg_class c join pg_namespace n on n.oid "
+                                      "= c.relnamespace where n.nspname = '\\1' and c.relname = "
+                                      "'\\2')"));
+    sql.replace(listed, QStringLiteral("(select c.oid from pg_class c join pg_namespace n on "
+                                       "n.oid = c.relnamespace where n.nspname || '.' || "
+                                       "c.relname = t)"));
+    return sql;
+}
+
 bool lacksWork(data::Connection& connection, const Upgrade& upgrade, bool roles) {
-    if (upgrade.missing.contains(QLatin1String("$1")))
-        return truth(connection.exec(upgrade.missing, {roles}));
-    return truth(connection.exec(upgrade.missing));
+    const QString sql = catalogueOnly(upgrade.missing);
+    if (sql.contains(QLatin1String("$1"))) return truth(connection.exec(sql, {roles}));
+    return truth(connection.exec(sql));
 }
 
 QString singleLine(const QString& text) {
@@ -226,7 +241,7 @@ int runSetupCommand(const QStringList& args, QTextStream& out, QTextStream& erro
         // two administrators at once: the second waits, then finds the work done
         connection.run(QStringLiteral("set local client_min_messages = warning; "
                                       "select pg_advisory_xact_lock(7093043)"));
-        const data::Rows state = connection.exec(StateSql);
+        const data::Rows state = connection.exec(catalogueOnly(StateSql));
         const QVector<QVariant> s = state.values.value(0);
         const bool ours = s.value(0).toBool();
         const bool others = s.value(1).toBool();

@@ -17,6 +17,9 @@ namespace {
 // Everything of a database the set-up makes, a line each: columns, indexes, triggers,
 // functions, owners and rights of relations, columns and schemas, sequences, and the rows of
 // the tables the seed fills.
+// A relation's rights leave out those of the program's groups: the groups belong to the whole
+// server, and an upgrade script grants them what it adds when they exist there (schema.sql,
+// which makes the closed months for the seed, grants nothing).
 const char* const CatalogueSql = R"(
 select string_agg(line, E'\n' order by line) from (
   select format('column %s.%s.%s %s %s %s', table_schema, table_name, column_name, data_type,
@@ -36,7 +39,11 @@ select string_agg(line, E'\n' order by line) from (
    where n.nspname not in ('pg_catalog', 'information_schema')
   union all
   select format('relation %s %s owner %s rights %s', c.oid::regclass, c.relkind,
-                pg_get_userbyid(c.relowner), c.relacl)
+                pg_get_userbyid(c.relowner),
+                (select string_agg(format('%s=%s', r.grantee, r.privilege_type), ','
+                                   order by r.grantee, r.privilege_type)
+                   from aclexplode(coalesce(c.relacl, acldefault('r', c.relowner))) r
+                  where r.grantee = 0 or pg_get_userbyid(r.grantee) not like 'tabel\_%'))
     from pg_class c join pg_namespace n on n.oid = c.relnamespace
    where n.nspname not in ('pg_catalog', 'information_schema', 'pg_toast')
   union all
@@ -188,8 +195,7 @@ void DatabaseSetupTest::oldDatabaseUpgraded() {
     // the program refuses such a database, naming the command
     {
         ui::Script script;
-        app::createForms({db, "127.0.0.1"});
-        app::checkVersion();
+        app::createForms({db, "127.0.0.1"}); // the login window's first showing checks
         QVERIFY(app::terminationRequested());
         QCOMPARE(script.texts(), QStringList{app::missingTableText("closed_month")});
         QVERIFY(script.texts().first().contains("«tabel --setup-database " + db + " 127.0.0.1»"));
