@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/built_in_server.h"
+#include "app/database_setup.h"
 #include "app/login_window.h"
 #include "app/qt_russian.h"
 #include "app/t13_command.h"
@@ -73,8 +74,9 @@ QString connectionString(const QString& database, const QString& server) {
     // TCP keepalives find a link that died in seconds instead of the system's two hours; of
     // several servers the first that accepts writes is taken, waiting briefly for each
     const bool several = server.contains(u',');
-    return QStringLiteral("host=") + connectionValue(server) + QStringLiteral(" port=5432 dbname=") +
-           connectionValue(database) + u' ' + BuiltInAccount +
+    return QStringLiteral("host=") + connectionValue(server) +
+           QStringLiteral(" port=5432 dbname=") + connectionValue(database) + u' ' +
+           BuiltInAccount +
            QStringLiteral(" sslmode=allow application_name=tabel keepalives=1 keepalives_idle=10 "
                           "keepalives_interval=5 keepalives_count=3 connect_timeout=") +
            (several ? QStringLiteral("3 target_session_attrs=read-write") : QStringLiteral("10"));
@@ -239,7 +241,48 @@ void destroyForms() {
     }
 }
 
+QString helpText() {
+    return QStringLiteral(
+               "Табель — сменный журнал, справочники, табели и отчёты цеха.\n"
+               "\n"
+               "Запуск:\n"
+               "  tabel                         база korvast на встроенном сервере %1\n"
+               "  tabel БАЗА СЕРВЕР [--user ИМЯ]\n"
+               "                                база БАЗА на сервере СЕРВЕР (порт 5432); "
+               "СЕРВЕР —\n"
+               "                                адрес или список «db1,db2»; --user ИМЯ — своя\n"
+               "                                учётная запись вместо встроенной\n"
+               "  tabel --t13 ГГГГ-ММ ФАЙЛ.xlsx|ФАЙЛ.pdf [БАЗА СЕРВЕР] [--org ОРГАНИЗАЦИЯ]\n"
+               "        [--dept ПОДРАЗДЕЛЕНИЕ] [--user ИМЯ]\n"
+               "                                табель по форме Т-13 за месяц, без окна\n"
+               "  tabel --setup-database БАЗА СЕРВЕР [--user ИМЯ] [--roles]\n"
+               "                                создать таблицы программы в пустой базе или\n"
+               "                                добавить недостающие; --roles — ещё и группы\n"
+               "                                для личных учётных записей\n"
+               "  tabel --version               версия программы\n"
+               "  tabel --help                  эта справка\n"
+               "\n"
+               "Окружение: PGUSER — учётная запись вместо --user; PGPASSWORD или ~/.pgpass —\n"
+               "её пароль; TABEL_EXPORT_DIR — папка выгрузок (по умолчанию ~/Documents/Табель).\n"
+               "Подробнее: man tabel\n")
+        .arg(builtInServer());
+}
+
 int run(int argc, char** argv, const char* buildDate, const char* buildTime) {
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (first == u"--version" || first == u"--help" || first == u"-h") {
+        // nothing but the text on the standard output: no display, no database
+        setBuildStamp(QString::fromLatin1(buildDate), QString::fromLatin1(buildTime));
+        const QByteArray text = (first == u"--version" ? versionText() : helpText()).toUtf8();
+        fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        return 0;
+    }
+    if (isSetupCommand({first})) {
+        QCoreApplication application(argc, argv);
+        QTextStream out(stdout);
+        QTextStream errors(stderr);
+        return runSetupCommand(application.arguments().mid(1), out, errors);
+    }
     if (argc > 1 && isT13Command({QString::fromLocal8Bit(argv[1])})) {
         // a scheduled job: no window, no version check, and no display needed: the PDF's
         // fonts are measured on the offscreen platform unless another one is asked for

@@ -57,7 +57,11 @@ void listenForChanges();
 // program does so after its message loop has ended.
 void destroyForms();
 
-// The program: arguments, start-up, message loop.
+// What tabel --help prints: the forms of the command line, in Russian.
+QString helpText();
+
+// The program: arguments, start-up, message loop. --version, --help, --setup-database and
+// --t13 run without a window.
 int run(int argc, char** argv, const char* buildDate, const char* buildTime);
 
 // Ends the program. Under ui::Script only recorded.

@@ -1,6 +1,7 @@
 #include "app/version.h"
 
 #include "app/app.h"
+#include "app/database_setup.h"
 #include "app/login_window.h"
 #include "data/data_module.h"
 #include "journal/journal_window.h"
@@ -47,13 +48,34 @@ int stampTime(const QString& t) {
            digit(t, 6) * 10 + digit(t, 7);
 }
 
+QString versionNumber() {
+    return QStringLiteral("%1.%2").arg(stampDate(buildDate)).arg(stampTime(buildTime));
+}
+
+QString versionText() {
+    const int d = stampDate(buildDate);
+    const int t = stampTime(buildTime);
+    return QStringLiteral("Табель %1 (сборка %2.%3.%4 %5:%6:%7)\n")
+        .arg(versionNumber())
+        .arg(d % 100, 2, 10, QLatin1Char('0'))
+        .arg(d / 100 % 100, 2, 10, QLatin1Char('0'))
+        .arg(d / 10000)
+        .arg(t / 3600, 2, 10, QLatin1Char('0'))
+        .arg(t / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(t % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString missingTableText(const QString& table) {
     const bool log = table == QLatin1String("change_log");
+    const Login& login = currentLogin();
+    const bool builtIn = login.server.isEmpty();
     return QStringLiteral("В базе данных нет таблицы %1 (accounts_dep.%2), без которой программа "
                           "не может работать. Администратору нужно один раз выполнить "
-                          "sql/upgrade/%2.sql, после этого программу можно запустить.")
+                          "«%3», после этого программу можно запустить.")
         .arg(log ? QStringLiteral("истории изменений") : QStringLiteral("закрытых месяцев"),
-             log ? QStringLiteral("change_log") : QStringLiteral("closed_month"));
+             log ? QStringLiteral("change_log") : QStringLiteral("closed_month"),
+             setupCommandFor(builtIn ? QStringLiteral("korvast") : login.database,
+                             builtIn ? builtInServer() : login.server));
 }
 
 namespace {

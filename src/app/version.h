@@ -11,6 +11,12 @@ void setBuildStamp(const QString& date, const QString& time);
 int stampDate(const QString& compilerDate);
 // "10:57:13" -> 39433
 int stampTime(const QString& compilerTime);
+// The version of this build: its stamp as "20240219.39433" (date, then seconds of the day), the
+// number the version check compares and the Debian package carries, so a later build is
+// always a higher version.
+QString versionNumber();
+// What tabel --version prints: "Табель 20240219.39433 (сборка 19.02.2024 10:57:13)".
+QString versionText();
 
 // Writes a newer build's stamp into accounts_dep.ver (where the login may: full access;
 // the others only compare), reads the decimal separator, and ends
@@ -20,7 +26,8 @@ int stampTime(const QString& compilerTime);
 void checkVersion();
 // Forgets a newer stamp said by checkVersion() (tests start afresh with clearTermination()).
 void resetVersionEnd();
-// The message for a required table missing: "closed_month" or "change_log".
+// The message for a required table missing: "closed_month" or "change_log"; it names the
+// command that adds it for the database the program was started on.
 QString missingTableText(const QString& table);
 
 } // namespace app

@@ -60,7 +60,7 @@ void TForm32::ShowHeading() {
         ui::message(QStringLiteral("В базе данных нет таблицы реквизитов (accounts_dep.settings): "
                                    "табели печатаются без организации и подразделения. "
                                    "Администратору базы нужно выполнить "
-                                   "sql/upgrade/settings.sql."),
+                                   "«tabel --setup-database БАЗА СЕРВЕР»."),
                     QStringLiteral("Реквизиты"), QMessageBox::Information);
         return;
     }

@@ -101,7 +101,7 @@ QString noCalendarText() {
     return QStringLiteral("В базе данных нет производственного календаря "
                           "(accounts_dep.production_calendar): выходными считаются суббота и "
                           "воскресенье. Администратору нужно выполнить "
-                          "sql/upgrade/production_calendar.sql.");
+                          "«tabel --setup-database БАЗА СЕРВЕР».");
 }
 
 CalendarWrite setCalendarDay(data::Query& control, const CalendarDay& day) {

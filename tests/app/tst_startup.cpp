@@ -63,8 +63,7 @@ void StartupTest::connectionString() {
     QFETCH(QStringList, params);
     QFETCH(QString, database);
     QFETCH(QString, server);
-    const QMap<QString, QString> o =
-        fixture::connectionOptions(app::connectionStringFor(params));
+    const QMap<QString, QString> o = fixture::connectionOptions(app::connectionStringFor(params));
     QCOMPARE(o.value("dbname"), database);
     QCOMPARE(o.value("host"), server);
     QCOMPARE(o.value("port"), QString("5432"));
@@ -230,7 +229,11 @@ void StartupTest::missingTableEnds() {
     fixture::exec("alter table accounts_dep." + table + "_old rename to " + table);
     QVERIFY(app::terminationRequested());
     QCOMPARE(script.texts(), QStringList{app::missingTableText(table)});
-    QVERIFY(app::missingTableText(table).contains("sql/upgrade/" + table + ".sql"));
+    // it names the one command that adds it, for this database and server
+    QVERIFY2(app::missingTableText(table).contains("«tabel --setup-database " +
+                                                   fixture::databaseName() + " " +
+                                                   fixture::serverHost() + "»"),
+             qPrintable(app::missingTableText(table)));
     QCOMPARE(script.shown().first().caption, QString("Ошибка"));
     QCOMPARE(fixture::scalar("select d || '|' || t from accounts_dep.ver"),
              QString("20240218|50000"));

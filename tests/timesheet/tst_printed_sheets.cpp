@@ -446,7 +446,7 @@ void PrintedSheetsTest::withoutSettingsTable() {
     });
     Form1->N9Click();
     QCOMPARE(s.texts().size(), 1);
-    QVERIFY2(s.texts().first().contains("sql/upgrade/settings.sql"), qPrintable(s.texts().first()));
+    QVERIFY2(s.texts().first().contains("tabel --setup-database"), qPrintable(s.texts().first()));
     QVERIFY(std::none_of(s.shown().begin(), s.shown().end(), [](const ui::Script::Shown& w) {
         return w.kind == ui::Script::Kind::Modal && w.text == "Реквизиты (32)";
     }));
