@@ -491,6 +491,8 @@ void ProductsTest::deletion() {
 // A product deleted while another copy changes one of its records at the same moment: one
 // waits for the other, whichever comes first, and neither meets a deadlock.
 void ProductsTest::deletionBesideRecordChange() {
+    fixture::exec("insert into accounts_dep.person (id, fio) values (1, 'Иванов И.И.'), "
+                  "(2, 'Петров П.П.') on conflict do nothing");
     for (int round = 0; round < 20; ++round) {
         const QString id = QString::number(900 + round);
         fixture::exec("delete from accounts_dep.h_tabel; insert into cmn_gds_and_srv.gds_and_srv "
@@ -498,7 +500,10 @@ void ProductsTest::deletionBesideRecordChange() {
                       id + ", 'ГН-" + id + "', '', 6, 1, 11)");
         journal::RecordInput r;
         r.product = id.toInt();
-        r.operation = 1;
+        r.operation = fixture::scalar("insert into accounts_dep.oper (vid, naimen, i_id, "
+                                      "cena_new) values (1, 0, " +
+                                      id + ", 10) returning id")
+                          .toInt();
         r.day = QDate(2024, 3, 5);
         r.price = 10;
         r.quantity = 10;
