@@ -197,19 +197,7 @@ CalendarWrite writeCalendarLoad(data::Query& control, const CalendarLoad& load) 
         }
         return true;
     };
-    const data::WriteOutcome out = data::write(control, plan);
-    using S = data::WriteOutcome::Status;
-    switch (out.status) {
-    case S::Written:
-    case S::LostSaved:
-        return {true, {}};
-    case S::MonthClosed:
-        return {false, closedMonthText(out.closed)};
-    case S::LostNotSaved:
-        return {false, data::lostCommitText(data::LostCommit::NotSaved)};
-    default:
-        return {false, data::lostCommitText(data::LostCommit::Unknown)};
-    }
+    return calendarWritten(data::write(control, plan));
 }
 
 } // namespace timesheet

@@ -88,6 +88,21 @@ DaysOff readDaysOff(data::Query& query, const QDate& first, const QDate& last) {
     return takeDaysOff(query);
 }
 
+CalendarWrite calendarWritten(const data::WriteOutcome& out) {
+    using S = data::WriteOutcome::Status;
+    switch (out.status) {
+    case S::Written:
+    case S::LostSaved:
+        return {true, {}};
+    case S::MonthClosed:
+        return {false, closedMonthText(out.closed)};
+    case S::LostNotSaved:
+        return {false, data::lostCommitText(data::LostCommit::NotSaved)};
+    default:
+        return {false, data::lostCommitText(data::LostCommit::Unknown)};
+    }
+}
+
 bool hasCalendar(data::Query& control) {
     control.close();
     control.setSql(QStringLiteral("select (to_regclass('accounts_dep.production_calendar') is "
@@ -146,19 +161,7 @@ CalendarWrite setCalendarDay(data::Query& control, const CalendarDay& day) {
         const qint64 found = data::lookupIn(control, there, QStringLiteral("cnt")).toLongLong();
         return day.plain() ? found == 0 : found > 0;
     };
-    const data::WriteOutcome out = data::write(control, plan);
-    using S = data::WriteOutcome::Status;
-    switch (out.status) {
-    case S::Written:
-    case S::LostSaved:
-        return {true, {}};
-    case S::MonthClosed:
-        return {false, closedMonthText(out.closed)};
-    case S::LostNotSaved:
-        return {false, data::lostCommitText(data::LostCommit::NotSaved)};
-    default:
-        return {false, data::lostCommitText(data::LostCommit::Unknown)};
-    }
+    return calendarWritten(data::write(control, plan));
 }
 
 } // namespace timesheet

@@ -16,6 +16,7 @@
 #include <QString>
 
 namespace data {
+struct WriteOutcome;
 class Connection;
 class Query;
 } // namespace data
@@ -79,6 +80,8 @@ struct CalendarWrite {
 // copies as a change of "production_calendar" on that date when written. Refused for a date
 // of a closed month.
 CalendarWrite setCalendarDay(data::Query& control, const CalendarDay& day);
+// What a write of the calendar came to, as the user is told it.
+CalendarWrite calendarWritten(const data::WriteOutcome& out);
 
 // Whether the database has the table (false: every date goes by its weekday, and the calendar
 // window says what to run).

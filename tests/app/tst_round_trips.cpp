@@ -43,6 +43,22 @@ QString record(const QString& day, int shift, int worker, int hours) {
         .arg(hours);
 }
 
+// Fills the record editor for a new record of Сидоров as the picks do, with quantity typed,
+// and presses "Записать".
+void saveNewRecord(const QString& quantity) {
+    Form11->Edit1->setText("Сидоров С.С.");
+    Form11->WorkerId = 3;
+    Form11->Edit2->setText("операция");
+    Form11->OperId = 1;
+    Form11->ProductId = 101;
+    Form11->Price = 12.5;
+    Form11->updateColourBox();
+    Form11->Edit3->setText(quantity);
+    Form11->Edit4->setText("0");
+    Form11->Edit6->setText("1");
+    Form11->Button1->click();
+}
+
 struct Count {
     qint64 trips = 0; // as the connection counted them
     int wire = 0;     // as the relay saw them
@@ -463,19 +479,7 @@ void RoundTripsTest::windows() {
     if (action == "save a new record") {
         inside(
             Form11, [] { Form1->Button1Click(); },
-            [] {
-                Form11->Edit1->setText("Сидоров С.С.");
-                Form11->WorkerId = 3;
-                Form11->Edit2->setText("операция");
-                Form11->OperId = 1;
-                Form11->ProductId = 101;
-                Form11->Price = 12.5;
-                Form11->updateColourBox();
-                Form11->Edit3->setText("4");
-                Form11->Edit4->setText("0");
-                Form11->Edit6->setText("1");
-                Form11->Button1->click();
-            });
+            [] { saveNewRecord("4"); });
         QCOMPARE(list.recordCount(), before + 1);
     } else if (action == "change a record") {
         Form1->DBGrid2->selectRow(0);
@@ -579,19 +583,7 @@ void RoundTripsTest::typedValuesTravelAsParameters() {
     ui::Script s;
     relay->startRecording();
     if (window == "record") {
-        s.onModal(Form11, [&] {
-            Form11->Edit1->setText("Сидоров С.С.");
-            Form11->WorkerId = 3;
-            Form11->Edit2->setText("операция");
-            Form11->OperId = 1;
-            Form11->ProductId = 101;
-            Form11->Price = 12.5;
-            Form11->updateColourBox();
-            Form11->Edit3->setText(typed);
-            Form11->Edit4->setText("0");
-            Form11->Edit6->setText("1");
-            Form11->Button1->click();
-        });
+        s.onModal(Form11, [&] { saveNewRecord(typed); });
         Form1->Button1Click();
         QCOMPARE(fixture::scalar("select kol_vo from accounts_dep.smena where data='2024-03-07'"),
                  typed);
