@@ -58,12 +58,14 @@ std::vector<double> psqlTimes(const QString& output) {
 QString inlined(const data::Query& q) {
     QStringList names;
     QString sql = data::Params::positional(q.sql(), names);
-    for (const QString& name : names) {
-        const QVariant v = q.param(name);
-        const QString literal = v.typeId() == QMetaType::QDateTime
-                                    ? "'" + v.toDateTime().toString("yyyy-MM-dd") + "'"
-                                    : "'" + data::sql::escaped(v.toString()) + "'";
-        sql.replace(sql.indexOf(u'?'), 1, literal);
+    // from the last, so that $1 is not taken for the start of $10
+    for (qsizetype k = names.size(); k >= 1; --k) {
+        const QVariant v = q.param(names[k - 1]);
+        const QString literal =
+            v.typeId() == QMetaType::QDateTime ? "'" + v.toDateTime().toString("yyyy-MM-dd") + "'"
+            : v.typeId() == QMetaType::QDate   ? "'" + v.toDate().toString("yyyy-MM-dd") + "'"
+                                               : "'" + data::sql::escaped(v.toString()) + "'";
+        sql.replace(QStringLiteral("$%1").arg(k), literal);
     }
     return sql;
 }
