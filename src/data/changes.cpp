@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <libpq-fe.h>
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace data {
@@ -24,20 +25,13 @@ constexpr qsizetype PassedCap = 100000;
 using sql::quoted;
 
 // The connection text of the program's connection with the session named as application
-// (a later keyword overrides an earlier one) and a short wait for a server that does not
-// answer.
+// (a later keyword overrides an earlier one).
 QByteArray conninfoFor(const QString& connectionString, QLatin1String application) {
-    return (connectionString + QStringLiteral(" connect_timeout=3 application_name=") +
-            application)
-        .toUtf8();
+    return (connectionString + QStringLiteral(" application_name=") + application).toUtf8();
 }
 
-PGconn* connectTo(const QString& connectionString, QLatin1String application) {
-    PGconn* c = PQconnectdb(conninfoFor(connectionString, application).constData());
-    if (c && PQstatus(c) == CONNECTION_OK) return c;
-    if (c) PQfinish(c);
-    return nullptr;
-}
+// How long the making of a connection may take before it is given up, ms.
+constexpr int DialTimeout = 3000;
 
 // Runs a statement of parameters as texts; its result, or null when it failed (the result
 // is cleared then).
@@ -104,6 +98,75 @@ QString exchangeStatement(const QString& copy, const QString& probe, bool poll,
     return s;
 }
 } // namespace
+
+// Makes a connection without waiting for it: libpq's next step of making it is taken when
+// its socket is ready, and done is called once, with the open connection (then the
+// caller's) or null. cancel() drops it without a call. It deletes itself afterwards.
+class Dialer : public QObject {
+public:
+    Dialer(const QByteArray& conninfo, std::function<void(PGconn*)> done, QObject* parent)
+        : QObject(parent), conn_(PQconnectStart(conninfo.constData())), done_(std::move(done)) {
+        timeout_.setSingleShot(true);
+        connect(&timeout_, &QTimer::timeout, this, [this] { finish(false); });
+        timeout_.start(DialTimeout);
+        // until the first step, the socket is waited on as for writing
+        if (!conn_ || PQstatus(conn_) == CONNECTION_BAD || PQsocket(conn_) < 0)
+            QTimer::singleShot(0, this, [this] { finish(false); });
+        else
+            wait(PGRES_POLLING_WRITING);
+    }
+    ~Dialer() override {
+        if (conn_) PQfinish(conn_);
+    }
+    void cancel() {
+        done_ = nullptr;
+        finish(false);
+    }
+
+private:
+    void wait(PostgresPollingStatusType status) {
+        dropNotifier();
+        notifier_ = new QSocketNotifier(PQsocket(conn_),
+                                        status == PGRES_POLLING_READING ? QSocketNotifier::Read
+                                                                        : QSocketNotifier::Write,
+                                        this);
+        connect(notifier_, &QSocketNotifier::activated, this, &Dialer::step);
+    }
+    void step() {
+        if (!conn_) return;
+        // the socket may be another after a step (the next address, or without SSL)
+        switch (const PostgresPollingStatusType status = PQconnectPoll(conn_)) {
+        case PGRES_POLLING_OK: finish(true); return;
+        case PGRES_POLLING_READING:
+        case PGRES_POLLING_WRITING: wait(status); return;
+        default: finish(false); return;
+        }
+    }
+    void dropNotifier() {
+        // it may be the one whose signal runs now
+        if (notifier_) {
+            notifier_->setEnabled(false);
+            notifier_->deleteLater();
+            notifier_ = nullptr;
+        }
+    }
+    void finish(bool ok) {
+        timeout_.stop();
+        dropNotifier();
+        PGconn* c = std::exchange(conn_, nullptr);
+        if (!ok && c) PQfinish(std::exchange(c, nullptr));
+        deleteLater();
+        if (auto done = std::exchange(done_, nullptr))
+            done(c);
+        else if (c)
+            PQfinish(c);
+    }
+
+    PGconn* conn_;
+    std::function<void(PGconn*)> done_;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer timeout_;
+};
 
 bool Change::touches(const QString& t, const QDate& d, int s) const {
     if (isAnything()) return true;
@@ -187,11 +250,15 @@ void ChangeListener::listen(const QString& connectionString) {
 }
 
 void ChangeListener::closeListener() {
+    if (listenerDial_) listenerDial_->cancel();
+    subscribing_ = false;
     delete std::exchange(readable_, nullptr);
     if (listener_) PQfinish(std::exchange(listener_, nullptr));
 }
 
 void ChangeListener::closePoller() {
+    if (pollerDial_) pollerDial_->cancel();
+    pendingExchange_.reset();
     if (poller_) PQfinish(std::exchange(poller_, nullptr));
 }
 
@@ -208,12 +275,18 @@ void ChangeListener::stop() {
 }
 
 bool ChangeListener::listening() const {
-    return listener_ && PQstatus(listener_) == CONNECTION_OK;
+    return listener_ && !subscribing_ && PQstatus(listener_) == CONNECTION_OK;
+}
+
+bool ChangeListener::probing() const {
+    return probeWait_.isActive() || listenerDial_ || subscribing_ ||
+           (pollerDial_ && pendingExchange_);
 }
 
 void ChangeListener::keepListening() {
     if (!wanted_) return;
     pollerRefused_ = false;
+    if (listenerDial_ || subscribing_) return; // on its way
     if (listening()) {
         // a session the server has ended is found out by a question
         if (PGresult* r = run(listener_, QStringLiteral("select 1"))) {
@@ -228,39 +301,63 @@ void ChangeListener::keepListening() {
 
 void ChangeListener::open() {
     closeListener();
-    listener_ = connectTo(target_.isEmpty() ? own_.connectionString() : target_, ListenerName);
-    bool subscribed = listener_ != nullptr;
-    if (subscribed) {
-        PGresult* r = run(listener_, QStringLiteral("listen ") + Channel);
-        subscribed = r != nullptr;
-        PQclear(r);
-    }
-    if (!subscribed) {
+    const bool again = heard_;
+    listenerDial_ = new Dialer(
+        conninfoFor(target_.isEmpty() ? own_.connectionString() : target_, ListenerName),
+        [this, again](PGconn* c) { opened(c, again); }, this);
+}
+
+void ChangeListener::opened(PGconn* c, bool again) {
+    listenerDial_.clear();
+    listener_ = c;
+    subscribing_ = c && PQsendQuery(c, (QStringLiteral("listen ") + Channel).toUtf8().constData());
+    if (!subscribing_) {
         closeListener();
         // nothing can be heard: the history is read instead
         becomeDeaf();
         return;
     }
+    subscribedAgain_ = again;
     readable_ = new QSocketNotifier(PQsocket(listener_), QSocketNotifier::Read, this);
     connect(readable_, &QSocketNotifier::activated, this, &ChangeListener::readNotifications);
-    if (heard_ && !deaf_) emit changed(Change::anything());
+}
+
+void ChangeListener::subscribed(bool ok) {
+    if (!ok) {
+        closeListener();
+        becomeDeaf();
+        return;
+    }
+    if (subscribedAgain_ && !deaf_) emit changed(Change::anything());
     // whether it hears: while deaf the next reading carries the probe
     if (!deaf_) exchange(false);
 }
 
-bool ChangeListener::openPoller() {
+bool ChangeListener::openPoller(bool poll) {
     if (poller_ && PQstatus(poller_) == CONNECTION_OK) return true;
-    closePoller();
+    if (poller_) PQfinish(std::exchange(poller_, nullptr));
     if (pollerRefused_) return false;
-    // the way the program's writes reach the server, whatever the listener was given
-    poller_ = connectTo(own_.connectionString(), PollerName);
-    if (poller_) return true;
-    pollerRefused_ = true;
+    pendingExchange_ = pendingExchange_.value_or(false) || poll;
+    if (!pollerDial_)
+        // the way the program's writes reach the server, whatever the listener was given
+        pollerDial_ = new Dialer(conninfoFor(own_.connectionString(), PollerName),
+                                 [this](PGconn* c) { pollerOpened(c); }, this);
     return false;
 }
 
+void ChangeListener::pollerOpened(PGconn* c) {
+    pollerDial_.clear();
+    poller_ = c;
+    const std::optional<bool> asked = std::exchange(pendingExchange_, std::nullopt);
+    if (!c) {
+        pollerRefused_ = true;
+        return;
+    }
+    if (asked && wanted_) exchange(*asked);
+}
+
 void ChangeListener::exchange(bool poll) {
-    if (!openPoller()) return;
+    if (!openPoller(poll)) return;
     const bool probing = listening();
     const QString probe = probing ? probePayload(own_.copyId(), ++probes_) : QString();
     QStringList params;
@@ -365,12 +462,21 @@ void ChangeListener::readNotifications() {
         closeListener();
         return;
     }
-    // what a select 1 of keepListening() left
+    // the answer to LISTEN, or what a select 1 of keepListening() left
+    std::optional<bool> subscription;
     while (!PQisBusy(listener_))
-        if (PGresult* r = PQgetResult(listener_))
+        if (PGresult* r = PQgetResult(listener_)) {
+            if (subscribing_ && !subscription)
+                subscription = PQresultStatus(r) == PGRES_COMMAND_OK;
             PQclear(r);
-        else
+        } else {
             break;
+        }
+    if (subscription) {
+        subscribing_ = false;
+        subscribed(*subscription);
+        if (!listener_) return;
+    }
     QList<QString> payloads;
     while (PGnotify* n = PQnotifies(listener_)) {
         if (Channel == QString::fromUtf8(n->relname)) payloads << QString::fromUtf8(n->extra);

@@ -7,8 +7,11 @@
 // or a whole month as YYYY-MM, and the shift (0: any).
 //
 // Each copy listens on a connection of its own, to the server, database and role of the
-// program's connection; what arrives is read as soon as its socket has it. When that connection cannot be made or is lost the program works as before;
-// keepListening(), run at the version check's tick, tries again quietly.
+// program's connection; what arrives is read as soon as its socket has it. That connection
+// and the prober's below are made without waiting: each step of making them is taken when
+// its socket is ready, so a slow link never holds up the windows. When a connection cannot
+// be made or is lost the program works as before; keepListening(), run at the version
+// check's tick, tries again quietly.
 //
 // A listening connection may hear nothing: behind a pooler that hands each transaction
 // another server session, LISTEN stays with a session nobody reads. So the listener sends a
@@ -25,6 +28,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QPointer>
 #include <optional>
 
 class QSocketNotifier;
@@ -33,6 +37,7 @@ struct pg_conn;
 namespace data {
 
 class Connection;
+class Dialer;
 
 // The channel every copy announces on and listens to.
 inline constexpr char ChangesChannel[] = "tabel_changes";
@@ -86,19 +91,20 @@ public:
     ~ChangeListener() override;
 
     // Starts listening with a connection text such as the program's (empty: the own
-    // connection's). Quiet: a failure only leaves it
-    // not listening.
+    // connection's). Returns at once: the connection is made in the background. Quiet: a
+    // failure only leaves it not listening.
     void listen(const QString& connectionString = QString());
     // Makes the listening connection again when it could not be made or has been lost.
     // After a loss it passes on Change::anything(), as announcements may have been missed.
     void keepListening();
     void stop();
-    // The listening connection is open (it may still be deaf).
+    // The listening connection is open and listens (it may still be deaf).
     bool listening() const;
     // Nothing is heard: the changes come from reading the history.
     bool deaf() const { return deaf_; }
-    // A probe is on its way and ProbeWait has not passed.
-    bool probing() const { return probeWait_.isActive(); }
+    // Whether it hears is not known yet: a connection for listening or probing is being
+    // made, or a probe is on its way and ProbeWait has not passed.
+    bool probing() const;
     // Reads the history once for the changes since the last reading (and probes, when the
     // listening connection is open); run every PollInterval while deaf. Quiet on failure.
     void poll();
@@ -109,7 +115,12 @@ signals:
 
 private:
     void open();
-    bool openPoller();
+    void opened(pg_conn* c, bool again);
+    void subscribed(bool ok);
+    // Whether the prober's connection is open; when not, it is being made and the exchange
+    // asked for (a reading when poll) runs once it is.
+    bool openPoller(bool poll);
+    void pollerOpened(pg_conn* c);
     // Sends a probe, with a reading of the history when poll.
     void exchange(bool poll);
     void heardProbe();
@@ -121,7 +132,12 @@ private:
     const Connection& own_;
     pg_conn* listener_ = nullptr;
     QSocketNotifier* readable_ = nullptr;
+    bool subscribing_ = false; // LISTEN sent, its answer not read yet
+    bool subscribedAgain_ = false; // the connection made again: announcements may be missed
+    QPointer<Dialer> listenerDial_;
     pg_conn* poller_ = nullptr; // probes and readings go through it
+    QPointer<Dialer> pollerDial_;
+    std::optional<bool> pendingExchange_; // asked for while the poller's connection is made
     QString target_;            // the connection string listened with
     bool wanted_ = false;
     bool heard_ = false; // listened before: a new connection may have missed announcements

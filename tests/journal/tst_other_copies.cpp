@@ -33,6 +33,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 const QDate March5(2024, 3, 5); // a Tuesday
@@ -92,6 +95,23 @@ QString selectedName() {
 // The connection text of this database with another port.
 QString refusedAt() {
     return app::connectionString(fixture::databaseName(), "127.0.0.1") + " port=1";
+}
+
+// An address that takes the connection and never answers: the server of a link that hangs.
+QString silentAt() {
+    static int port = [] {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(s, 16) != 0 ||
+            ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            qFatal("no silent address");
+        return int(ntohs(a.sin_port));
+    }();
+    return app::connectionString(fixture::databaseName(), "127.0.0.1") +
+           QStringLiteral(" port=%1").arg(port);
 }
 
 // The program's server with another database, where no copy of this one announces anything:
@@ -337,6 +357,7 @@ void OtherCopiesTest::ownWritesAreNotHeard() {
 void OtherCopiesTest::refusedListenerIsQuiet() {
     ui::Script script;
     DataModule6->Changes.listen(refusedAt());
+    QTRY_VERIFY(DataModule6->Changes.deaf());
     QVERIFY(!DataModule6->Changes.listening());
     // the program works as before: a record through the editor, the version check's tick
     script.onModal(Form11, [] {
@@ -359,7 +380,7 @@ void OtherCopiesTest::refusedListenerIsQuiet() {
     QCOMPARE(fixture::scalar("select count(*) from accounts_dep.smena"), QString("1"));
     QCOMPARE(script.messages().size(), 0);
     DataModule6->Changes.listen();
-    QVERIFY(DataModule6->Changes.listening());
+    QTRY_VERIFY(DataModule6->Changes.listening());
 }
 
 void OtherCopiesTest::lostListenerComesBack() {
@@ -370,7 +391,7 @@ void OtherCopiesTest::lostListenerComesBack() {
     // missed while it was away, heard as "anything" once the tick has listened again
     QCOMPARE(journal::addRecord(a.control, record(1)), journal::WriteResult::Written);
     Form1->Timer1Timer();
-    QVERIFY(DataModule6->Changes.listening());
+    QTRY_VERIFY(DataModule6->Changes.listening());
     QTRY_COMPARE_WITH_TIMEOUT(Form1->DBGrid2->dataSet()->recordCount(), 1, Shown);
     QCOMPARE(journal::addRecord(a.control, record(2)), journal::WriteResult::Written);
     QTRY_COMPARE_WITH_TIMEOUT(Form1->DBGrid2->dataSet()->recordCount(), 2, Shown);
@@ -382,6 +403,7 @@ void OtherCopiesTest::deafListenerReadsTheHistory_data() {
     QTest::addColumn<bool>("connected");
     QTest::newRow("hearing nothing") << elsewhere() << true;
     QTest::newRow("no connection") << refusedAt() << false;
+    QTest::newRow("no answer") << silentAt() << false;
 }
 
 void OtherCopiesTest::deafListenerReadsTheHistory() {
@@ -390,6 +412,9 @@ void OtherCopiesTest::deafListenerReadsTheHistory() {
     ui::Script script;
     data::ChangeListener& listener = DataModule6->Changes;
     listener.listen(listenAt);
+    // the connection is made in the background: the program goes on meanwhile
+    QVERIFY(listener.probing());
+    QTRY_VERIFY_WITH_TIMEOUT(!listener.probing(), 10000);
     QCOMPARE(listener.listening(), connected);
     QTRY_VERIFY(listener.deaf());
     QVERIFY(delayShown());

@@ -586,7 +586,7 @@ void ProductsTest::deletionKeepsTimesheet() {
     fixture::Copy other;
     data::ChangeListener listener(other.connection);
     listener.listen();
-    QVERIFY(listener.listening());
+    QTRY_VERIFY(listener.listening());
     QSignalSpy heard(&listener, &data::ChangeListener::changed);
     ui::Script s;
     s.answer(true);
