@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdio>
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     // start-up: the data module, the connection, the login window with its version check and
     // every other window, as the program starts
     Figure start, login;
-    std::vector<double> startTimes;
+    std::vector<double> startTimes, stalls;
     std::vector<qint64> startTrips, openings;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
@@ -105,10 +106,21 @@ int main(int argc, char** argv) {
             login.trips.push_back(trips() - before);
         });
         // the user types the access code: the program waits in its event loop meanwhile
-        QElapsedTimer typing;
+        // meanwhile the connection for other copies' changes is made: how long the window
+        // could not answer a key is the longest gap between two ticks of a 5 ms timer
+        QElapsedTimer typing, sinceTick;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout,
+                         [&] { longest = std::max(longest, sinceTick.restart()); });
         typing.start();
+        sinceTick.start();
+        tick.start();
         while (typing.elapsed() < 500)
             application.processEvents(QEventLoop::AllEvents, 50);
+        tick.stop();
+        stalls.push_back(double(longest));
         Form23->Edit1->setText(QStringLiteral("7093"));
         before = trips();
         l.start();
@@ -235,6 +247,7 @@ int main(int argc, char** argv) {
     std::printf("database %s on %s, %d runs\n", qPrintable(db), qPrintable(server), runs);
     print("start-up to the login window", start);
     std::printf("%-44s connections opened: %lld each start\n", "", qlonglong(openings.back()));
+    printTimes("the login window's longest stall", stalls);
     print("login to the journal", login);
     print("journal: another day", day);
     print("a record saved from the editor", save);
