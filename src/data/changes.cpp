@@ -84,7 +84,8 @@ QString exchangeStatement(const QString& copy, const QString& probe, bool poll,
              utcText(QStringLiteral("l.at")) +
              QStringLiteral(
                  " as at, l.table_name, l.copy, to_char(l.day, 'YYYY-MM-DD') as day, "
-                 "l.before ->> (case l.table_name when 'smena' then 'data' else 'd_date' end) "
+                 "l.before ->> (case l.table_name when 'smena' then 'data' "
+                 "when 'production_calendar' then 'd_day' else 'd_date' end) "
                  "as day_before, "
                  "l.after ->> (case l.table_name when 'smena' then 'smena' else 'i_smena' end) "
                  "as shift, "
@@ -92,7 +93,7 @@ QString exchangeStatement(const QString& copy, const QString& probe, bool poll,
                  "as shift_before, "
                  "(l.before is not null and l.after is not null) as updated "
                  "from accounts_dep.change_log l where l.at >= p.b and "
-                 "l.table_name in ('smena', 'fatigue', 'h_tabel') and "
+                 "l.table_name in ('smena', 'fatigue', 'h_tabel', 'production_calendar') and "
                  "l.copy is distinct from ") +
              arg(copy) + QStringLiteral(") c on true");
     return s;

@@ -1,10 +1,11 @@
 // Changes other copies of the program make, announced and heard.
 //
-// A write that changes shift records, entries or timesheet rows calls pg_notify inside its
-// own statement, so the announcement costs no round trip of its own and is delivered only
-// when the write commits. Its payload is "<copy> <table> <day> <shift>": the writing
-// connection's copyId(), the table ("smena", "fatigue", "h_tabel"), the day as YYYY-MM-DD
-// or a whole month as YYYY-MM, and the shift (0: any).
+// A write that changes shift records, entries, timesheet rows or the production calendar
+// calls pg_notify inside its own statement, so the announcement costs no round trip of its
+// own and is delivered only when the write commits. Its payload is
+// "<copy> <table> <day> <shift>": the writing connection's copyId(), the table ("smena",
+// "fatigue", "h_tabel", "production_calendar"), the day as YYYY-MM-DD or a whole month as
+// YYYY-MM, and the shift (0: any).
 //
 // Each copy listens on a connection of its own, to the server, database and role of the
 // program's connection; what arrives is read as soon as its socket has it. That connection
@@ -44,7 +45,7 @@ inline constexpr char ChangesChannel[] = "tabel_changes";
 
 struct Change {
     QString copy;  // copyId() of the connection that wrote
-    QString table; // "smena", "fatigue", "h_tabel"; "*" for anything (heard again after a loss)
+    QString table; // "smena", "fatigue", "h_tabel", "production_calendar"; "*" for anything
     QDate day;     // the day, or the first of the month for a whole month
     bool wholeMonth = false;
     int shift = 0; // 1..4; 0 for any

@@ -65,7 +65,10 @@ TForm1::TForm1(QWidget* parent) : ui::Form(parent) {
     selectShift(1);
     OtherCopies = new ui::ChangeFollower(
         this, DataModule6->Changes,
-        [this](const data::Change& c) { return c.touches(QStringLiteral("smena"), shownDay_); },
+        [this](const data::Change& c) {
+            return c.touches(QStringLiteral("smena"), shownDay_) ||
+                   c.touches(QString::fromLatin1(timesheet::CalendarTable), shownDay_);
+        },
         [this](const QList<data::Change>& changes) { rereadShifts(changes); });
     Delayed->setVisible(DataModule6->Changes.deaf());
     connect(&DataModule6->Changes, &data::ChangeListener::deafChanged, Delayed,
@@ -463,6 +466,14 @@ void TForm1::rereadShifts(const QList<data::Change>& changes) {
             ui::reopenKeeping(DataModule6->smenaQuery(shift), QStringLiteral("id"),
                               shift == CurShift ? DBGrid2 : nullptr);
     }
+    // the day made a day off or a working day: "Выходной" follows; a tick the user set on a
+    // day whose calendar did not change stays
+    const bool calendar = std::any_of(changes.begin(), changes.end(), [&](const data::Change& c) {
+        return c.touches(QString::fromLatin1(timesheet::CalendarTable), shownDay_);
+    });
+    if (!calendar) return;
+    const bool off = timesheet::readDaysOff(DataModule6->Calendar, shownDay_, shownDay_).isOff(shownDay_);
+    if (off != std::exchange(shownDayOff_, off)) CBox1->setChecked(off);
 }
 
 void TForm1::FormActivate() {

@@ -19,6 +19,7 @@
 #include "timesheet/household_writes.h"
 #include "timesheet/month_rebuild.h"
 #include "timesheet/piece_timesheet.h"
+#include "timesheet/production_calendar.h"
 #include "timesheet/timesheet_by_time.h"
 #include "ui/change_follower.h"
 #include "ui/dbgrid.h"
@@ -154,6 +155,8 @@ private slots:
     void initTestCase();
     void init();
     void journalFollowsRecords();
+    void journalFollowsTheCalendar_data();
+    void journalFollowsTheCalendar();
     void editorOpenHoldsStill();
     void householdListFollowsEntries();
     void timesheetsFollowTheirMonth();
@@ -223,6 +226,50 @@ void OtherCopiesTest::journalFollowsRecords() {
     QTRY_COMPARE_WITH_TIMEOUT(Form1->DBGrid2->dataSet()->recordCount(), 2, Shown);
     QCOMPARE(selectedName(), QString("О'Нил Д.Р."));
     QCOMPARE(script.shown().size(), 0);
+}
+
+void OtherCopiesTest::journalFollowsTheCalendar_data() {
+    QTest::addColumn<bool>("deaf");
+    QTest::newRow("heard") << false;
+    QTest::newRow("read from the history") << true;
+}
+
+void OtherCopiesTest::journalFollowsTheCalendar() {
+    QFETCH(bool, deaf);
+    ui::Script script;
+    data::ChangeListener& listener = DataModule6->Changes;
+    if (deaf) {
+        listener.listen(elsewhere());
+        QTRY_VERIFY(listener.deaf());
+    }
+    fixture::Copy a;
+    auto setDay = [&](const QDate& day, bool holiday) {
+        timesheet::CalendarDay facts;
+        facts.day = day;
+        facts.holiday = holiday;
+        QVERIFY(timesheet::setCalendarDay(a.control, facts).written);
+    };
+    QVERIFY(!Form1->CBox1->isChecked());
+    setDay(March5, true);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->CBox1->isChecked(), 3000);
+    setDay(March5, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->CBox1->isChecked(), 3000);
+
+    // the clerk's own tick stays while the shown day's calendar does not change: another
+    // day's change, then a record that shows it has been read
+    Form1->CBox1->setChecked(true);
+    setDay(March5.addDays(1), true);
+    QCOMPARE(journal::addRecord(a.control, record(1)), journal::WriteResult::Written);
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->DBGrid2->dataSet()->recordCount(), 1, 3000);
+    QVERIFY(Form1->CBox1->isChecked());
+    QCOMPARE(script.messages().size(), 0);
+
+    Form1->CBox1->setChecked(false);
+    fixture::exec("delete from accounts_dep.production_calendar");
+    if (deaf) {
+        listener.listen();
+        settled();
+    }
 }
 
 void OtherCopiesTest::editorOpenHoldsStill() {
