@@ -109,6 +109,9 @@ public:
     // Reads the history once for the changes since the last reading (and probes, when the
     // listening connection is open); run every PollInterval while deaf. Quiet on failure.
     void poll();
+    // Passes a change on as if another copy had announced it, e.g. Change::anything() when
+    // what the windows show may be out of date.
+    void passOn(const data::Change& change) { emit changed(change); }
 
 signals:
     void changed(const data::Change& change);

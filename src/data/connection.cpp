@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include "data/db_error.h"
+#include "data/lost_writes.h"
 #include "data/texts.h"
 
 #include <QDate>
@@ -310,6 +311,7 @@ QString Connection::conflictMessage() {
 Connection::Connection() : copy_(QString::number(QRandomGenerator::global()->generate64(), 36)) {}
 
 Connection::~Connection() {
+    forgetLostWrites(this);
     close();
 }
 

@@ -1,6 +1,7 @@
 #include "data/data_module.h"
 
 #include "data/db_error.h"
+#include "data/lost_writes.h"
 #include "data/sql_text.h"
 
 #include <compare>
@@ -100,6 +101,8 @@ QString TDataModule6::timesheetStatement(int shift) {
 
 TDataModule6::TDataModule6(QObject* parent) : QObject(parent) {
     DataModule6 = this;
+    // writes settled once the server is back: every window reads again what it shows
+    data::whenLostWritesSettle([this] { Changes.passOn(data::Change::anything()); });
     Workers.setSql("select * from accounts_dep.person order by " + data::sql::byName("fio"));
     Workers.setUpdateTable("accounts_dep.person");
     Izdel.setSql("select *  from accounts_dep.IZDEL order by " + data::sql::byName("marka"));
@@ -118,6 +121,7 @@ TDataModule6::TDataModule6(QObject* parent) : QObject(parent) {
 }
 
 TDataModule6::~TDataModule6() {
+    data::whenLostWritesSettle(nullptr);
     if (DataModule6 == this) DataModule6 = nullptr;
 }
 

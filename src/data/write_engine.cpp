@@ -278,6 +278,8 @@ WriteOutcome write(Query& control, const WritePlan& plan) {
         out.status = lost == LostCommit::Saved      ? WriteOutcome::Status::LostSaved
                      : lost == LostCommit::NotSaved ? WriteOutcome::Status::LostNotSaved
                                                     : WriteOutcome::Status::LostUnknown;
+        if (out.status == WriteOutcome::Status::LostUnknown && plan.lookLater)
+            rememberLostWrite({&control.connection(), plan.lookLater});
         qCDebug(writeStatements) << "answer lost, settled as" << int(out.status);
         return out;
     }

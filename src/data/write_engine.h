@@ -22,6 +22,7 @@
 // The statements sent can be read with QT_LOGGING_RULES="tabel.writes.debug=true".
 #pragma once
 
+#include "data/lost_writes.h"
 #include "data/row_check.h"
 
 #include <QList>
@@ -138,6 +139,10 @@ struct WritePlan {
     QStringList announcements;
     // After a lost answer, once connected again: whether the write is in the database.
     std::function<bool()> landed;
+    // When that could not be found out (the server stayed away): the look the copy makes once
+    // the server answers again, keeping what it needs by value (data/lost_writes.h). None:
+    // the user is only told that the outcome is not known.
+    LaterLook lookLater;
     // Queries opened in the same exchange, after the write: they see what it left.
     QList<Query*> alsoRead;
     // What the history of changes (accounts_dep.change_log) calls the timesheet rows this

@@ -187,7 +187,9 @@ QList<data::Query*> ShownRecord::ofNew(const RecordInput& r) {
 void ShownRecord::put(WriteResult result) {
     const qint64 id = id_ > 0 ? id_ : (row_.active() && !row_.isEmpty() ? row_.asInt("id") : 0);
     if (isAnswerLost(result) || !row_.active()) {
-        if (list_.active()) list_.refresh();
+        // with the server away the list is read again once it is back (data/lost_writes.h):
+        // a failed reading now would only hide what the user is told of the write
+        if (result != WriteResult::LostUnknown && list_.active()) list_.refresh();
         return;
     }
     if (id == 0) return; // a new record refused: the list is as it was
@@ -241,6 +243,29 @@ bool recordThere(data::Query& control, const QString& where) {
                           "cnt")
                .toLongLong() > 0;
 }
+
+// The look a save whose answer was lost leaves for when the server answers again: r as it
+// was written, on the day it was written, among the records where selects.
+data::LaterLook laterLook(const data::Query& control, const RecordInput& r, const QString& where) {
+    const QDate today = control.param(QStringLiteral("r_today")).toDate();
+    const QVariant mark = control.param(QStringLiteral("r_mark"));
+    return [r, where, today, mark](data::Query& look) {
+        bindRecord(look, r);
+        look.setParam(QStringLiteral("r_today"), today);
+        look.setParam(QStringLiteral("r_mark"), mark);
+        const bool saved = recordThere(look, where);
+        const QString worker = data::lookupIn(look,
+                                              "select fio from accounts_dep.person where id=" +
+                                                  integer(r.worker),
+                                              "fio")
+                                   .toString()
+                                   .trimmed();
+        return data::SettledWrite{QStringLiteral("Запись смены %1 за %2 (смена %3)")
+                                      .arg(worker, data::text::date(r.day))
+                                      .arg(r.shift),
+                                  saved};
+    };
+}
 } // namespace
 
 namespace {
@@ -270,6 +295,7 @@ WriteResult added(data::Query& control, const RecordInput& r, qint64 id, const Q
          {}, false, &control.connection()});
     // an equal record is refused, so one that holds these values is this one
     plan.landed = [&] { return recordThere(control, "ok=:r_mark"); };
+    plan.lookLater = laterLook(control, r, QStringLiteral("ok=:r_mark"));
     return posted(control, plan, closed, dayHours, shown);
 }
 } // namespace
@@ -307,6 +333,7 @@ WriteResult changeRecord(data::Query& control, qint64 id, const RecordInput& r,
                              "id=" + integer(id), false, &control.connection()});
         bindRecord(control, r);
         plan.landed = [&] { return recordThere(control, "id=" + integer(id)); };
+        plan.lookLater = laterLook(control, r, "id=" + integer(id));
         return posted(control, plan, closed, dayHours, shown);
     });
 }

@@ -241,7 +241,8 @@ void TForm24::Button1Click() {
             ? timesheet::addEntry(control, entry, Form25->DTPcker1->date(), Form25->EntrySmena,
                                   &closed, &dayHours, shown)
             : timesheet::changeEntry(control, EntryId, entry, Seen, &closed, &dayHours, shown);
-    if (timesheet::isAnswerLost(saved)) Form25->Reopen();
+    // with the server away the list is read again once it is back (data/lost_writes.h)
+    if (timesheet::isAnswerLost(saved) && saved != timesheet::Saved::LostUnknown) Form25->Reopen();
     if (saved != timesheet::Saved::Written) {
         ui::error(timesheet::savedText(saved, closed, dayHours));
         if (saved == timesheet::Saved::EntryChanged) {

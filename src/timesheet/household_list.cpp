@@ -299,7 +299,8 @@ void TForm25::Button7Click() {
     // the list comes back with the deletion
     const timesheet::Saved done =
         timesheet::deleteEntry(DataModule6->Control, id, seen, &closed, shownLists());
-    if (timesheet::isAnswerLost(done)) Reopen();
+    // with the server away the list is read again once it is back (data/lost_writes.h)
+    if (timesheet::isAnswerLost(done) && done != timesheet::Saved::LostUnknown) Reopen();
     // after a deletion at the end the list stays at its end
     if (rec > 0 && !fatigue->isEmpty()) fatigue->setRecNo(qMin(rec, fatigue->recordCount()));
     if (done != timesheet::Saved::Written) ui::error(timesheet::savedText(done, closed));

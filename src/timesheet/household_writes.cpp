@@ -148,6 +148,26 @@ bool entryThere(data::Query& control, qint64 id, const HouseholdEntry* e) {
     return data::lookupIn(control, sql, QStringLiteral("cnt")).toLongLong() > 0;
 }
 
+// The look a save whose answer was lost leaves for when the server answers again.
+data::LaterLook laterLook(qint64 id, const HouseholdEntry& e, const QDate& day, int shift) {
+    return [id, e, day, shift](data::Query& look) {
+        const bool saved = entryThere(look, id, &e);
+        const QString worker = data::lookupIn(look,
+                                              "select fio from accounts_dep.person where id=" +
+                                                  integer(e.worker),
+                                              "fio")
+                                   .toString()
+                                   .trimmed();
+        return data::SettledWrite{QStringLiteral("%1 %2 за %3 (смена %4)")
+                                      .arg(e.kind == AveragePiece
+                                               ? QStringLiteral("Запись ср. сдельной")
+                                               : QStringLiteral("Запись хоз. работ"),
+                                           worker, data::text::date(day))
+                                      .arg(shift),
+                                  saved};
+    };
+}
+
 
 void requireFits(const HouseholdEntry& e) {
     const QString problem = checkEntry(e);
@@ -259,6 +279,7 @@ Saved addEntry(data::Query& control, const HouseholdEntry& e, const QDate& day, 
                       ", :e_shift, :e_hours, :e_price, :e_holiday, :e_night"),
               {}, false, &control.connection()});
     plan.landed = [&] { return entryThere(control, id, &e); };
+    plan.lookLater = laterLook(id, e, day, shift);
     data::WriteOutcome out;
     const Saved saved = posted(control, plan, closed, dayHours, shown, &out);
     if (out.values.contains(QStringLiteral("next_id")))

@@ -1,5 +1,7 @@
 // Every event handler runs through run(): an exception leaving it is shown by the
-// application-wide error handler and the program goes on.
+// application-wide error handler and the program goes on. After it, writes whose outcome
+// could not be found out while the server was away (data/lost_writes.h) are looked for and
+// told, once the connection is open again.
 #pragma once
 
 #include <functional>

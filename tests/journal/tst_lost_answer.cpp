@@ -3,6 +3,7 @@
 // found out by the values written once the connection is open again.
 #include "app/app.h"
 #include "cutting_proxy.h"
+#include "data/changes.h"
 #include "data/connection.h"
 #include "data/data_module.h"
 #include "data/query.h"
@@ -11,6 +12,7 @@
 #include "journal/record_writes.h"
 #include "refdata/reference_writes.h"
 #include "data/db_error.h"
+#include "data/row_check.h"
 #include "testdb.h"
 #include "timesheet/closed_months.h"
 #include "timesheet/household_writes.h"
@@ -20,6 +22,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -52,6 +55,8 @@ private slots:
     void answerLost_data();
     void answerLost();
     void editorSaysSaved();
+    void toldWhenTheServerIsBack_data();
+    void toldWhenTheServerIsBack();
 
 private:
     fixture::CuttingProxy* proxy = nullptr;
@@ -185,6 +190,64 @@ void LostAnswerTest::editorSaysSaved() {
     QVERIFY(!open); // saved: the editor closes as after any save
     QCOMPARE(count("accounts_dep.smena"), QString("1"));
     QCOMPARE(DataModule6->Smena1.recordCount(), 1);
+}
+
+void LostAnswerTest::toldWhenTheServerIsBack_data() {
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("records");
+    QTest::newRow("commit lost on its way")
+        << int(Cut::BeforeCommit)
+        << "Запись смены Иванов И.И. за 05.03.2024 (смена 1) не сохранена: введите её снова." << 0;
+    QTest::newRow("answer lost after the commit")
+        << int(Cut::AfterCommit) << "Запись смены Иванов И.И. за 05.03.2024 (смена 1) сохранена."
+        << 1;
+}
+
+void LostAnswerTest::toldWhenTheServerIsBack() {
+    QFETCH(int, cut);
+    // the program is running through the relay (editorSaysSaved)
+    QVERIFY(DataModule6 && Form1);
+    data::setReconnectWait(300);
+    Form1->DateT->setDate(March5);
+    Form1->DateTCloseUp();
+    QCOMPARE(DataModule6->Smena1.recordCount(), 0);
+    ui::Script s;
+    s.onModal(Form11, [&] {
+        TForm11* f = Form11;
+        f->Edit1->setText("Иванов И.И.");
+        f->WorkerId = 1;
+        f->Edit2->setText("СТ-100; Сварка; Готовая продукция");
+        f->OperId = 1;
+        f->ProductId = 101;
+        f->Price = 10;
+        f->Edit3->setText("10");
+        f->Edit6->setText("8");
+        // the server goes with the commit and stays away while the program looks
+        proxy->cutNextCommit(Cut(cut), true);
+        f->Button1->click();
+        f->hide();
+    });
+    Form1->Button1->click();
+    QVERIFY(!s.texts().isEmpty());
+    QCOMPARE(s.texts().first(), data::lostCommitText(data::LostCommit::Unknown));
+    const qsizetype before = s.texts().size();
+
+    proxy->setAway(false);
+    QFETCH(int, records);
+    QCOMPARE(count("accounts_dep.smena"), QString::number(records));
+    // the next action that reaches the server tells it, once, and has every window read again
+    QSignalSpy reread(&DataModule6->Changes, &data::ChangeListener::changed);
+    Form1->Button8->click();
+    QCOMPARE(s.texts().size(), before + 1);
+    QTEST(s.texts().last(), "told");
+    QCOMPARE(s.shown().last().caption, QString("Связь с сервером восстановлена"));
+    QCOMPARE(reread.size(), 1);
+    QVERIFY(reread.at(0).at(0).value<data::Change>().isAnything());
+    QCOMPARE(DataModule6->Smena1.recordCount(), records);
+    Form1->Button8->click();
+    QCOMPARE(s.texts().size(), before + 1);
+    data::setReconnectWait(15000);
 }
 
 QTEST_MAIN(LostAnswerTest)
