@@ -126,6 +126,10 @@ void RoundTripsTest::initTestCase() {
     QCOMPARE(fixture::startProgram(relay->address()), QStringList());
     start = {DataModule6->ADO_DB.roundTrips(), relay->exchanges() - before};
     startOpenings = DataModule6->ADO_DB.openings();
+    // the connections for other copies' changes, made in the background once the login window
+    // is up, also go through the relay: done before anything is counted
+    QTRY_VERIFY(DataModule6->Changes.listening());
+    QTRY_VERIFY(!DataModule6->Changes.probing());
 }
 
 void RoundTripsTest::cleanupTestCase() {
