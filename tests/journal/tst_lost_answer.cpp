@@ -41,6 +41,18 @@ journal::RecordInput welding(qint64 worker = 1, int hours = 8) {
     return r;
 }
 
+// The editor filled as picking Иванов and welding, 10 pieces in 8 hours, does.
+void fillWelding(TForm11* f) {
+    f->Edit1->setText("Иванов И.И.");
+    f->WorkerId = 1;
+    f->Edit2->setText("СТ-100; Сварка; Готовая продукция");
+    f->OperId = 1;
+    f->ProductId = 101;
+    f->Price = 10;
+    f->Edit3->setText("10");
+    f->Edit6->setText("8");
+}
+
 QString count(const QString& where) {
     return fixture::scalar("select count(*) from " + where);
 }
@@ -173,14 +185,7 @@ void LostAnswerTest::editorSaysSaved() {
     bool open = true;
     s.onModal(Form11, [&] {
         TForm11* f = Form11;
-        f->Edit1->setText("Иванов И.И.");
-        f->WorkerId = 1;
-        f->Edit2->setText("СТ-100; Сварка; Готовая продукция");
-        f->OperId = 1;
-        f->ProductId = 101;
-        f->Price = 10;
-        f->Edit3->setText("10");
-        f->Edit6->setText("8");
+        fillWelding(f);
         proxy->cutNextCommit(Cut::AfterCommit);
         f->Button1->click();
         open = f->isVisible();
@@ -215,14 +220,7 @@ void LostAnswerTest::toldWhenTheServerIsBack() {
     ui::Script s;
     s.onModal(Form11, [&] {
         TForm11* f = Form11;
-        f->Edit1->setText("Иванов И.И.");
-        f->WorkerId = 1;
-        f->Edit2->setText("СТ-100; Сварка; Готовая продукция");
-        f->OperId = 1;
-        f->ProductId = 101;
-        f->Price = 10;
-        f->Edit3->setText("10");
-        f->Edit6->setText("8");
+        fillWelding(f);
         // the server goes with the commit and stays away while the program looks
         proxy->cutNextCommit(Cut(cut), true);
         f->Button1->click();
