@@ -541,22 +541,31 @@ void Query::post() {
     } else if (modified_ && checkedEdits_) {
         // the row as the list showed it, compared and written in one write of the engine
         const int id = fieldIndex(QStringLiteral("id"));
-        WritePlan plan;
-        SeenRow seen{fields_, {}};
-        for (int i = 0; i < fields_.size(); ++i)
-            seen.values << exactAt(rows_[rowIndex], i);
-        plan.row = SeenTarget{updateTable_, id >= 0 ? rows_[rowIndex][id].toLongLong() : 0, {},
-                              seen};
         Query control(connection_);
-        QStringList sets;
+        QStringList sets, after;
         for (int i = 0; i < fields_.size(); ++i)
             if (changed_[i]) {
                 const QString name = QStringLiteral("tabel_set_%1").arg(i);
                 control.setParam(name, buffer_[i]);
                 sets << fields_[i] + QStringLiteral("=:") + name;
+                after << fields_[i] + QStringLiteral(" is not distinct from :") + name;
             }
+        const qint64 key = id >= 0 ? rows_[rowIndex][id].toLongLong() : 0;
+        // after a lost answer: whether the row holds what was set
+        WritePlan plan(Landed([&] {
+            return lookupIn(control,
+                            QStringLiteral("select count(*) as cnt from ") + updateTable_ +
+                                QStringLiteral(" where id=") + sql::integer(key) +
+                                QStringLiteral(" and ") + after.join(QStringLiteral(" and ")),
+                            QStringLiteral("cnt"))
+                       .toLongLong() > 0;
+        }));
+        SeenRow seen{fields_, {}};
+        for (int i = 0; i < fields_.size(); ++i)
+            seen.values << exactAt(rows_[rowIndex], i);
+        plan.row = SeenTarget{updateTable_, key, {}, seen};
         plan.parts = {WritePart::update(updateTable_, sets.join(QStringLiteral(", ")),
-                                        QStringLiteral("id=") + sql::integer(plan.row->id))};
+                                        QStringLiteral("id=") + sql::integer(key))};
         const WriteOutcome out = write(control, plan);
         if (out.status == WriteOutcome::Status::Gone ||
             out.status == WriteOutcome::Status::Changed) {
@@ -564,7 +573,10 @@ void Query::post() {
             if (onConflict) onConflict(*this, out.status == WriteOutcome::Status::Gone);
             return;
         }
-        if (!out.written()) throw DbError(lostCommitText(LostCommit::Unknown));
+        if (!out.written())
+            throw DbError(lostCommitText(out.status == WriteOutcome::Status::LostNotSaved
+                                             ? LostCommit::NotSaved
+                                             : LostCommit::Unknown));
     } else if (modified_) {
         QStringList sets;
         QVariantList binds;

@@ -273,8 +273,7 @@ WriteOutcome write(Query& control, const WritePlan& plan) {
         control.openWrite(bound, plan.alsoRead);
     } catch (const CommitLost&) {
         WriteOutcome out;
-        const LostCommit lost = plan.landed ? settleLostCommit(control.connection(), plan.landed)
-                                            : LostCommit::Unknown;
+        const LostCommit lost = plan.landed.settle(control.connection());
         out.status = lost == LostCommit::Saved      ? WriteOutcome::Status::LostSaved
                      : lost == LostCommit::NotSaved ? WriteOutcome::Status::LostNotSaved
                                                     : WriteOutcome::Status::LostUnknown;

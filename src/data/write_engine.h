@@ -107,6 +107,9 @@ struct ChangedRows {
 };
 
 struct WritePlan {
+    // Every plan says how its writer looks after a lost answer (or that it cannot).
+    explicit WritePlan(Landed l) : landed(std::move(l)) {}
+
     std::optional<SeenTarget> row;
     // Further rows it changes or deletes, locked after row and before the months and cells
     // (each set in the order of its keys), as a writer of one of those rows takes it first:
@@ -137,7 +140,7 @@ struct WritePlan {
     // announceOnce and announceEach.
     QStringList announcements;
     // After a lost answer, once connected again: whether the write is in the database.
-    std::function<bool()> landed;
+    Landed landed;
     // Queries opened in the same exchange, after the write: they see what it left.
     QList<Query*> alsoRead;
     // What the history of changes (accounts_dep.change_log) calls the timesheet rows this

@@ -251,7 +251,8 @@ WriteResult added(data::Query& control, const RecordInput& r, qint64 id, const Q
     const Cell cell = cellOf(r);
     bindRecord(control, r);
     control.setParam(QStringLiteral("r_mark"), mark);
-    data::WritePlan plan;
+    // an equal record is refused, so one that holds these values is this one
+    data::WritePlan plan(data::Landed([&] { return recordThere(control, "ok=:r_mark"); }));
     addInputChecks(plan, r, 0);
     if (id > 0)
         plan.refusals.push_back({"exists (select 1 from accounts_dep.smena where id=" +
@@ -268,8 +269,6 @@ WriteResult added(data::Query& control, const RecordInput& r, qint64 id, const Q
                  ":r_worker, :r_product, :r_operation, :r_price, :r_quantity, :r_rejects, "
                  ":r_day, :r_shift, :r_colour, :r_hours, :r_today, :r_mark, 0, 0, 0, 0, 0, 0"),
          {}, false, &control.connection()});
-    // an equal record is refused, so one that holds these values is this one
-    plan.landed = [&] { return recordThere(control, "ok=:r_mark"); };
     return posted(control, plan, closed, dayHours, shown);
 }
 } // namespace
@@ -297,7 +296,8 @@ WriteResult changeRecord(data::Query& control, qint64 id, const RecordInput& r,
     return withSeen(control, id, seen, [&](const data::SeenRow& as) {
         // the cell the record leaves is the one seen: a row that is no longer so is refused
         const SeenCell old = cellSeen(as);
-        data::WritePlan plan;
+        data::WritePlan plan(
+            data::Landed([&] { return recordThere(control, "id=" + integer(id)); }));
         plan.row = target(id, as);
         plan.months = old.months;
         addInputChecks(plan, r, id);
@@ -306,7 +306,6 @@ WriteResult changeRecord(data::Query& control, qint64 id, const RecordInput& r,
                                                      "id=" + integer(id)),
                              "id=" + integer(id), false, &control.connection()});
         bindRecord(control, r);
-        plan.landed = [&] { return recordThere(control, "id=" + integer(id)); };
         return posted(control, plan, closed, dayHours, shown);
     });
 }
@@ -315,17 +314,16 @@ WriteResult deleteRecord(data::Query& control, qint64 id, const data::SeenRow& s
                          timesheet::ClosedMonth* closed, const QList<data::Query*>& shown) {
     return withSeen(control, id, seen, [&](const data::SeenRow& as) {
         const SeenCell old = cellSeen(as);
-        data::WritePlan plan;
+        data::WritePlan plan(data::Landed([&] {
+            return data::lookupIn(control,
+                                  "select id from accounts_dep.smena where id=" + integer(id), "id")
+                .isNull();
+        }));
         plan.row = target(id, as);
         plan.months = old.months;
         timesheet::addCells(plan, {}, old.cells,
                             {data::WritePart::remove("accounts_dep.smena", "id=" + integer(id)),
                              "id=" + integer(id), true, &control.connection()});
-        plan.landed = [&] {
-            return data::lookupIn(control,
-                                  "select id from accounts_dep.smena where id=" + integer(id), "id")
-                .isNull();
-        };
         return posted(control, plan, closed, nullptr, shown);
     });
 }
@@ -338,7 +336,13 @@ WriteResult markRecord(data::Query& control, qint64 id, const QString& mark,
     const QString set = QStringLiteral("ok=:r_mark");
     auto write = [&](const data::SeenRow& as) {
         // only the day is compared: it names the month locked
-        data::WritePlan plan;
+        data::WritePlan plan(data::Landed([&] {
+            return data::lookupIn(control,
+                                  "select count(*) as cnt from accounts_dep.smena where id=" +
+                                      integer(id) + " and " + set,
+                                  "cnt")
+                       .toLongLong() > 0;
+        }));
         plan.row = target(id, as);
         plan.months = cellSeen(as).months;
         plan.parts = {data::WritePart::update("accounts_dep.smena", set, "id=" + integer(id),
@@ -350,13 +354,6 @@ WriteResult markRecord(data::Query& control, qint64 id, const QString& mark,
                                QStringLiteral("to_char(data, 'YYYY-MM-DD')"),
                                QStringLiteral("cast(smena as text)")),
             QStringLiteral("marked"));
-        plan.landed = [&] {
-            return data::lookupIn(control,
-                                  "select count(*) as cnt from accounts_dep.smena where id=" +
-                                      integer(id) + " and " + set,
-                                  "cnt")
-                       .toLongLong() > 0;
-        };
         return posted(control, plan, closed, nullptr, shown);
     };
     if (day.isValid()) {

@@ -104,7 +104,13 @@ QString recordsText(const ProductUse& use) {
 ProductDeletion deleteProduct(data::Query& control, const ProductUse& use, bool operations,
                               bool product, timesheet::ClosedMonth* closed) {
     const QString key = integer(use.product);
-    data::WritePlan plan;
+    // after a lost answer: the product gone, or else its operations
+    const QString there =
+        product ? QStringLiteral("select count(*) as cnt from cmn_gds_and_srv.gds_and_srv where id=")
+                : QStringLiteral("select count(*) as cnt from accounts_dep.oper where i_id=");
+    data::WritePlan plan(data::Landed([&] {
+        return data::lookupIn(control, there + key, QStringLiteral("cnt")).toLongLong() == 0;
+    }));
     for (const auto& [month, n] : use.recordsByMonth)
         if (month.second != 0) plan.months.insert(month);
     if (operations)
@@ -127,23 +133,6 @@ ProductDeletion deleteProduct(data::Query& control, const ProductUse& use, bool 
                              QStringLiteral("i_id=") + key, true, &control.connection()});
         plan.parts.push_back(data::WritePart::remove(QStringLiteral("cmn_gds_and_srv.gds_and_srv"),
                                                      QStringLiteral("id=") + key));
-        plan.landed = [&] {
-            return data::lookupIn(control,
-                                  QStringLiteral("select count(*) as cnt from "
-                                                 "cmn_gds_and_srv.gds_and_srv where id=") +
-                                      key,
-                                  QStringLiteral("cnt"))
-                       .toLongLong() == 0;
-        };
-    } else {
-        plan.landed = [&] {
-            return data::lookupIn(control,
-                                  QStringLiteral("select count(*) as cnt from accounts_dep.oper "
-                                                 "where i_id=") +
-                                      key,
-                                  QStringLiteral("cnt"))
-                       .toLongLong() == 0;
-        };
     }
     if (plan.parts.empty()) return ProductDeletion::Deleted;
     const data::WriteOutcome out = data::write(control, plan);

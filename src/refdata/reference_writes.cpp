@@ -97,40 +97,47 @@ data::SeenRow currentRow(data::Query& control, const SeenReference& row) {
 
 RowWrite updateRow(data::Query& control, const SeenReference& row, const QString& set,
                    const QString& written) {
-    data::WritePlan plan;
-    plan.row = row;
-    plan.parts = {data::WritePart::update(row.table, set, "id=" + integer(row.id))};
-    plan.landed = [&] {
+    data::WritePlan plan(data::Landed([&] {
         return data::lookupIn(control,
                               "select count(*) as cnt from " + row.table +
                                   " where id=" + integer(row.id) + " and " + written,
                               "cnt")
                    .toLongLong() > 0;
-    };
+    }));
+    plan.row = row;
+    plan.parts = {data::WritePart::update(row.table, set, "id=" + integer(row.id))};
     return outcomeOf(data::write(control, plan));
 }
 
 
 RowWrite deleteRow(data::Query& control, const QString& table, qint64 id) {
-    data::WritePlan plan;
+    data::WritePlan plan(data::Landed([&] {
+        return data::lookupIn(control,
+                              "select count(*) as cnt from " + table + " where id=" + integer(id),
+                              "cnt")
+                   .toLongLong() == 0;
+    }));
     plan.row = SeenReference{table, id, {}, {}};
     // a household entry being written for the worker holds it
     if (table.compare(QLatin1String("accounts_dep.person"), Qt::CaseInsensitive) == 0)
         plan.rowLocks << data::workerLockKey(id);
     plan.parts = {data::WritePart::remove(table, "id=" + integer(id))};
-    plan.landed = [&] {
-        return data::lookupIn(control,
-                              "select count(*) as cnt from " + table + " where id=" + integer(id),
-                              "cnt")
-                   .toLongLong() == 0;
-    };
     return outcomeOf(data::write(control, plan));
 }
 
-bool insertRows(data::Query& control, const std::vector<data::WritePart>& parts) {
-    data::WritePlan plan;
+RowWrite insertRows(data::Query& control, const std::vector<data::WritePart>& parts,
+                    const data::Landed& landed) {
+    data::WritePlan plan(landed);
     plan.parts = parts;
-    return data::write(control, plan).written();
+    return outcomeOf(data::write(control, plan));
+}
+
+data::Landed onlyRowThere(data::Query& control, const QString& table, const QString& where) {
+    return data::Landed([&control, table, where] {
+        return data::lookupIn(control,
+                              "select count(*) as cnt from " + table + " where " + where, "cnt")
+                   .toLongLong() > 0;
+    });
 }
 
 bool settleUpdate(RowWrite result, RowKind kind, data::Query& list, data::Query& control,
@@ -140,6 +147,12 @@ bool settleUpdate(RowWrite result, RowKind kind, data::Query& list, data::Query&
     if (result == RowWrite::Changed) row.seen = currentRow(control, row);
     if ((result == RowWrite::Gone || result == RowWrite::Changed) && list.active()) list.refresh();
     return result == RowWrite::LostSaved;
+}
+
+bool settleInsert(RowWrite result, RowKind kind) {
+    if (result == RowWrite::Written) return true;
+    ui::error(refusalText(result, kind));
+    return result != RowWrite::LostNotSaved;
 }
 
 QString checkNormPrice(double price) {

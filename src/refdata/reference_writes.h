@@ -52,9 +52,13 @@ RowWrite updateRow(data::Query& control, const SeenReference& row, const QString
 
 // A new reference row: "insert into <table>(<columns>) select <values>", where values may
 // read the rows of earlier parts. Every part is written, or none (a statement the server
-// refuses raises data::DbError); true when written, false when the answer was lost and the
-// row may or may not be there.
-bool insertRows(data::Query& control, const std::vector<data::WritePart>& parts);
+// refuses raises data::DbError); landed: how to find it after a lost answer. Written, or
+// one of the lost outcomes.
+RowWrite insertRows(data::Query& control, const std::vector<data::WritePart>& parts,
+                    const data::Landed& landed);
+// The landed of a new row that is the only one of its table holding what where says (a
+// duplicate check refused every other before it was written).
+data::Landed onlyRowThere(data::Query& control, const QString& table, const QString& where);
 
 // Deletes row id of table; Gone when another user deleted it first.
 RowWrite deleteRow(data::Query& control, const QString& table, qint64 id);
@@ -64,6 +68,10 @@ RowWrite deleteRow(data::Query& control, const QString& table, qint64 id);
 // next save writes over the other user's change on purpose. True when the editor may close.
 bool settleUpdate(RowWrite result, RowKind kind, data::Query& list, data::Query& control,
                   SeenReference& row);
+
+// After insertRows in an editor: tells the user what became of a lost answer. True when the
+// editor may close: written, or perhaps written; one known not to be keeps what was typed.
+bool settleInsert(RowWrite result, RowKind kind);
 
 // Most a norm price may be: more than the department ever pays for one piece.
 constexpr double MaxNormPrice = 1000000;

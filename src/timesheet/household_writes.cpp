@@ -246,7 +246,7 @@ Saved addEntry(data::Query& control, const HouseholdEntry& e, const QDate& day, 
     bindEntry(control, e);
     control.setParam(QStringLiteral("e_day"), day);
     control.setParam(QStringLiteral("e_shift"), shift);
-    data::WritePlan plan;
+    data::WritePlan plan(data::Landed([&] { return entryThere(control, id, &e); }));
     plan.columns << TakeEntryId + " as next_id";
     addInputChecks(plan, e, cell, 0);
     addCells(plan, {cell}, {},
@@ -258,7 +258,6 @@ Saved addEntry(data::Query& control, const HouseholdEntry& e, const QDate& day, 
                       integer(day.month()) + ", " + integer(day.year()) +
                       ", :e_shift, :e_hours, :e_price, :e_holiday, :e_night"),
               {}, false, &control.connection()});
-    plan.landed = [&] { return entryThere(control, id, &e); };
     data::WriteOutcome out;
     const Saved saved = posted(control, plan, closed, dayHours, shown, &out);
     if (out.values.contains(QStringLiteral("next_id")))
@@ -278,14 +277,13 @@ Saved changeEntry(data::Query& control, qint64 id, const HouseholdEntry& e,
         std::vector<Cell> left;
         if (held.row != cell.row) left.push_back(held);
         bindEntry(control, e);
-        data::WritePlan plan;
+        data::WritePlan plan(data::Landed([&] { return entryThere(control, id, &e); }));
         plan.row = target(id, as);
         plan.months.emplace(held.day.year(), held.day.month());
         addInputChecks(plan, e, cell, id);
         addCells(plan, {cell}, left,
                  {data::WritePart::update("accounts_dep.fatigue", EntryValues, "id=" + integer(id)),
                   "id=" + integer(id), false, &control.connection()});
-        plan.landed = [&] { return entryThere(control, id, &e); };
         return posted(control, plan, closed, dayHours, shown);
     });
 }
@@ -295,13 +293,12 @@ Saved deleteEntry(data::Query& control, qint64 id, const data::SeenRow& seen,
     data::requirePayRights();
     return withSeen(control, id, seen, [&](const data::SeenRow& as) {
         const Cell held = cellSeen(as);
-        data::WritePlan plan;
+        data::WritePlan plan(data::Landed([&] { return !entryThere(control, id, nullptr); }));
         plan.row = target(id, as);
         plan.months.emplace(held.day.year(), held.day.month());
         addCells(plan, {}, {held},
                  {data::WritePart::remove("accounts_dep.fatigue", "id=" + integer(id)),
                   "id=" + integer(id), true, &control.connection()});
-        plan.landed = [&] { return !entryThere(control, id, nullptr); };
         return posted(control, plan, closed, nullptr, shown);
     });
 }
@@ -320,7 +317,9 @@ AveragePricing priceAverageEntries(data::Query& control, int year, int month, Sa
                                    const QList<data::Query*>& shown) {
     data::requirePayRights();
     const QDate first(year, month, 1);
-    data::WritePlan plan;
+    // prices that match the month's records may be those of this write or of another: pricing
+    // again is what makes sure
+    data::WritePlan plan(data::Landed::cannotLook());
     plan.months = {{year, month}};
     // each entry priced comes back with its worker and class, to say what it got
     plan.parts = {

@@ -5,6 +5,8 @@
 #include "testdb.h"
 
 #include <QtTest>
+#include <stdexcept>
+#include <type_traits>
 
 class WriteEngineTest : public QObject {
     Q_OBJECT
@@ -13,6 +15,7 @@ private slots:
     void init();
     void listedRows_data();
     void listedRows();
+    void everyPlanSaysHowItLooks();
 };
 
 void WriteEngineTest::initTestCase() {
@@ -44,7 +47,7 @@ void WriteEngineTest::listedRows() {
     QFETCH(QString, refusal);
     QFETCH(QString, order);
     fixture::Copy c;
-    data::WritePlan plan;
+    data::WritePlan plan(data::Landed::cannotLook());
     if (!refusal.isEmpty()) plan.refusals.push_back({refusal, 7});
     plan.parts = {data::WritePart::update("public.engine_rows", "amount=amount*2", "id<>4",
                                           "id, name, amount/2 as amount, note")
@@ -69,6 +72,16 @@ void WriteEngineTest::listedRows() {
     QCOMPARE(out.values.keys().filter("rows").size(), 0);
     QCOMPARE(fixture::scalar("select sum(amount)::float8 from public.engine_rows"),
              QString(refusal.isEmpty() ? "32" : "19.5"));
+}
+
+// A writer says how it finds its write after a lost answer, or that it cannot: a plan without
+// it does not compile, and a look that is no function is refused at once.
+void WriteEngineTest::everyPlanSaysHowItLooks() {
+    static_assert(!std::is_default_constructible_v<data::WritePlan>);
+    static_assert(!std::is_default_constructible_v<data::Landed>);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, data::Landed(std::function<bool()>()));
+    QVERIFY(!data::Landed::cannotLook().canLook());
+    QVERIFY(data::Landed([] { return true; }).canLook());
 }
 
 QTEST_GUILESS_MAIN(WriteEngineTest)
