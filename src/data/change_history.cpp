@@ -151,7 +151,7 @@ const QStringList& historyActions() {
 const QStringList& historyTables() {
     static const QStringList tables{"smena", "fatigue",  "h_tabel",      "closed_month",
                                     "production_calendar", "person", "vid_oper", "oper",
-                                    "norm",  "gds_and_srv"};
+                                    "norm",  "gds_and_srv", "ver"};
     return tables;
 }
 
@@ -162,7 +162,7 @@ QString tableText(const QString& table) {
         {"production_calendar", "Производственный календарь"},
         {"person", "Рабочие"},           {"vid_oper", "Виды операций"},
         {"oper", "Операции"},            {"norm", "Нормы"},
-        {"gds_and_srv", "Изделия"}};
+        {"gds_and_srv", "Изделия"},      {"ver", "Версия программы"}};
     for (const auto& [key, text] : texts)
         if (key == table) return text;
     return table;

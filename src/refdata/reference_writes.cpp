@@ -83,6 +83,14 @@ QString refusalText(RowWrite result, RowKind kind) {
     return {};
 }
 
+QString deletionText(RowWrite result, RowKind kind) {
+    if (result != RowWrite::Changed) return refusalText(result, kind);
+    const Named n = named(kind);
+    return QStringLiteral("%1 %2 другим пользователем, пока список был открыт; ничего не "
+                          "удалено. Список перечитан; удалите ещё раз, если удалить всё же нужно.")
+        .arg(n.what, n.changed);
+}
+
 bool isWritten(RowWrite result) {
     return result == RowWrite::Written || result == RowWrite::LostSaved;
 }
@@ -110,14 +118,16 @@ RowWrite updateRow(data::Query& control, const SeenReference& row, const QString
 }
 
 
-RowWrite deleteRow(data::Query& control, const QString& table, qint64 id) {
+RowWrite deleteRow(data::Query& control, const SeenReference& row) {
+    const QString& table = row.table;
+    const qint64 id = row.id;
     data::WritePlan plan(data::Landed([&] {
         return data::lookupIn(control,
                               "select count(*) as cnt from " + table + " where id=" + integer(id),
                               "cnt")
                    .toLongLong() == 0;
     }));
-    plan.row = SeenReference{table, id, {}, {}};
+    plan.row = row;
     // a household entry being written for the worker holds it
     if (table.compare(QLatin1String("accounts_dep.person"), Qt::CaseInsensitive) == 0)
         plan.rowLocks << data::workerLockKey(id);

@@ -60,8 +60,12 @@ RowWrite insertRows(data::Query& control, const std::vector<data::WritePart>& pa
 // duplicate check refused every other before it was written).
 data::Landed onlyRowThere(data::Query& control, const QString& table, const QString& where);
 
-// Deletes row id of table; Gone when another user deleted it first.
-RowWrite deleteRow(data::Query& control, const QString& table, qint64 id);
+// Deletes the row as a list showed it: Gone when another user deleted it first, Changed (and
+// nothing deleted) when another user changed it since the list read it.
+RowWrite deleteRow(data::Query& control, const SeenReference& row);
+// The Russian message of a deletion refused (deletionText(Changed) says the row stays);
+// refusalText for the rest.
+QString deletionText(RowWrite result, RowKind kind);
 
 // After updateRow in an editor: tells the user what became of the change, re-reads list
 // when another user got to the row first, and takes the row as it is now as seen, so the

@@ -534,7 +534,7 @@ void LoginsTest::fullAccessWrites() {
         const qint64 worker =
             fixture::scalar("select id from accounts_dep.person where fio='Новиков Н.Н.'")
                 .toLongLong();
-        QCOMPARE(refdata::deleteRow(control, "accounts_dep.person", worker),
+        QCOMPARE(refdata::deleteRow(control, {"accounts_dep.person", worker, {}, {}}),
                  refdata::RowWrite::Written);
         QCOMPARE(refdata::insertRows(control,
                                      {data::WritePart::insert("cmn_gds_and_srv.gds_and_srv",
