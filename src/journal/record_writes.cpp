@@ -101,8 +101,13 @@ WriteResult posted(data::Query& control, data::WritePlan& plan, timesheet::Close
     if (dayHours && out.refusedWith(int(WriteResult::DayOverfilled)))
         *dayHours = out.values.value(QStringLiteral("hours")).toInt();
     using R = WriteResult;
-    return data::valueOf<R>(out, {R::Written, R::RecordGone, R::RecordChanged, R::MonthClosed,
-                                  R::LostSaved, R::LostNotSaved, R::LostUnknown});
+    return data::valueOf<R>(out, {.written = R::Written,
+                                  .gone = R::RecordGone,
+                                  .changed = R::RecordChanged,
+                                  .monthClosed = R::MonthClosed,
+                                  .lostSaved = R::LostSaved,
+                                  .lostNotSaved = R::LostNotSaved,
+                                  .lostUnknown = R::LostUnknown});
 }
 
 // A write of record id that compares with seen: with none, with the row as it is now, again
@@ -260,15 +265,17 @@ WriteResult added(data::Query& control, const RecordInput& r, qint64 id, const Q
                                  int(WriteResult::Duplicate)});
     timesheet::addCells(
         plan, {cell}, {},
-        {data::WritePart::insert(
-             "accounts_dep.SMENA", QString(id > 0 ? "id, " : "") +
-                                       "w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
-                                       "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, "
-                                       "id_gds_use, id_cons_use",
+        {.part = data::WritePart::insert(
+             "accounts_dep.SMENA",
+             QString(id > 0 ? "id, " : "") +
+                 "w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
+                 "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, "
+                 "id_gds_use, id_cons_use",
              (id > 0 ? integer(id) + ", " : QString()) +
                  ":r_worker, :r_product, :r_operation, :r_price, :r_quantity, :r_rejects, "
                  ":r_day, :r_shift, :r_colour, :r_hours, :r_today, :r_mark, 0, 0, 0, 0, 0, 0"),
-         {}, false, &control.connection()});
+         .deletes = false,
+         .from = &control.connection()});
     return posted(control, plan, closed, dayHours, shown);
 }
 } // namespace
@@ -301,10 +308,12 @@ WriteResult changeRecord(data::Query& control, qint64 id, const RecordInput& r,
         plan.row = target(id, as);
         plan.months = old.months;
         addInputChecks(plan, r, id);
-        timesheet::addCells(plan, {cell}, old.cells,
-                            {data::WritePart::update("accounts_dep.SMENA", set,
-                                                     "id=" + integer(id)),
-                             "id=" + integer(id), false, &control.connection()});
+        timesheet::addCells(
+            plan, {cell}, old.cells,
+            {.part = data::WritePart::update("accounts_dep.SMENA", set, "id=" + integer(id)),
+             .replaced = "id=" + integer(id),
+             .deletes = false,
+             .from = &control.connection()});
         bindRecord(control, r);
         return posted(control, plan, closed, dayHours, shown);
     });
@@ -321,9 +330,12 @@ WriteResult deleteRecord(data::Query& control, qint64 id, const data::SeenRow& s
         }));
         plan.row = target(id, as);
         plan.months = old.months;
-        timesheet::addCells(plan, {}, old.cells,
-                            {data::WritePart::remove("accounts_dep.smena", "id=" + integer(id)),
-                             "id=" + integer(id), true, &control.connection()});
+        timesheet::addCells(
+            plan, {}, old.cells,
+            {.part = data::WritePart::remove("accounts_dep.smena", "id=" + integer(id)),
+             .replaced = "id=" + integer(id),
+             .deletes = true,
+             .from = &control.connection()});
         return posted(control, plan, closed, nullptr, shown);
     });
 }

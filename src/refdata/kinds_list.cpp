@@ -61,8 +61,10 @@ void TForm8::Button3Click() {
     if (!hasRow()) return;
     if (!ui::askYesNo(QStringLiteral("Удалить вид операции?"), QStringLiteral("Удаление"))) return;
     // deleted as the list shows it: a kind renamed meanwhile stays
-    const refdata::SeenReference row{QStringLiteral("accounts_dep.vid_oper"), kinds.asInt("id"),
-                                     {}, data::SeenRow::of(kinds, {QStringLiteral("vid")})};
+    const refdata::SeenReference row{QStringLiteral("accounts_dep.vid_oper"),
+                                     kinds.asInt("id"),
+                                     {},
+                                     data::SeenRow::of(kinds, {QStringLiteral("vid")})};
     if (const refdata::RowWrite r = refdata::deleteRow(DataModule6->Control, row);
         r != refdata::RowWrite::Written)
         ui::error(refdata::deletionText(r, refdata::RowKind::Kind));

@@ -106,8 +106,9 @@ ProductDeletion deleteProduct(data::Query& control, const ProductUse& use, bool 
     const QString key = integer(use.product);
     // after a lost answer: the product gone, or else its operations
     const QString there =
-        product ? QStringLiteral("select count(*) as cnt from cmn_gds_and_srv.gds_and_srv where id=")
-                : QStringLiteral("select count(*) as cnt from accounts_dep.oper where i_id=");
+        product
+            ? QStringLiteral("select count(*) as cnt from cmn_gds_and_srv.gds_and_srv where id=")
+            : QStringLiteral("select count(*) as cnt from accounts_dep.oper where i_id=");
     data::WritePlan plan(data::Landed([&] {
         return data::lookupIn(control, there + key, QStringLiteral("cnt")).toLongLong() == 0;
     }));
@@ -128,9 +129,11 @@ ProductDeletion deleteProduct(data::Query& control, const ProductUse& use, bool 
         plan.columns << strayRecords(use) + QStringLiteral(" as stray");
         plan.refusals = {{QStringLiteral("stray>0"), int(ProductDeletion::RecordsChanged)}};
         timesheet::addCells(plan, {}, use.cells,
-                            {data::WritePart::remove(QStringLiteral("accounts_dep.smena"),
-                                                     QStringLiteral("i_id=") + key),
-                             QStringLiteral("i_id=") + key, true, &control.connection()});
+                            {.part = data::WritePart::remove(QStringLiteral("accounts_dep.smena"),
+                                                             QStringLiteral("i_id=") + key),
+                             .replaced = QStringLiteral("i_id=") + key,
+                             .deletes = true,
+                             .from = &control.connection()});
         plan.parts.push_back(data::WritePart::remove(QStringLiteral("cmn_gds_and_srv.gds_and_srv"),
                                                      QStringLiteral("id=") + key));
     }
@@ -138,8 +141,14 @@ ProductDeletion deleteProduct(data::Query& control, const ProductUse& use, bool 
     const data::WriteOutcome out = data::write(control, plan);
     if (closed) *closed = out.closed;
     using D = ProductDeletion;
-    return data::valueOf<D>(out, {D::Deleted, D::ProductGone, D::RecordsChanged, D::MonthClosed,
-                                  D::Deleted, D::Lost, D::Lost});
+    // the product is not compared field by field: it is there or gone
+    return data::valueOf<D>(out, {.written = D::Deleted,
+                                  .gone = D::ProductGone,
+                                  .changed = data::StatusValue<D>::impossible(),
+                                  .monthClosed = D::MonthClosed,
+                                  .lostSaved = D::Deleted,
+                                  .lostNotSaved = D::LostNotDeleted,
+                                  .lostUnknown = D::Lost});
 }
 
 QString deletionText(ProductDeletion result, const timesheet::ClosedMonth& closed) {
@@ -154,6 +163,8 @@ QString deletionText(ProductDeletion result, const timesheet::ClosedMonth& close
     case ProductDeletion::RecordsChanged:
         return QStringLiteral("Пока шло удаление, другой пользователь изменил записи смен по "
                               "изделию; ничего не удалено. Удалите изделие ещё раз.");
+    case ProductDeletion::LostNotDeleted:
+        return data::lostCommitText(data::LostCommit::NotSaved);
     case ProductDeletion::Lost:
         break;
     }

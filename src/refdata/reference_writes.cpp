@@ -48,8 +48,13 @@ Named named(RowKind kind) {
 // A reference write has no month and no refusal of its own.
 RowWrite outcomeOf(const data::WriteOutcome& out) {
     using R = RowWrite;
-    return data::valueOf<R>(out, {R::Written, R::Gone, R::Changed, R::LostUnknown, R::LostSaved,
-                                  R::LostNotSaved, R::LostUnknown});
+    return data::valueOf<R>(out, {.written = R::Written,
+                                  .gone = R::Gone,
+                                  .changed = R::Changed,
+                                  .monthClosed = data::StatusValue<R>::impossible(),
+                                  .lostSaved = R::LostSaved,
+                                  .lostNotSaved = R::LostNotSaved,
+                                  .lostUnknown = R::LostUnknown});
 }
 
 QString select(const SeenReference& row) {
@@ -117,7 +122,6 @@ RowWrite updateRow(data::Query& control, const SeenReference& row, const QString
     return outcomeOf(data::write(control, plan));
 }
 
-
 RowWrite deleteRow(data::Query& control, const SeenReference& row) {
     const QString& table = row.table;
     const qint64 id = row.id;
@@ -144,8 +148,8 @@ RowWrite insertRows(data::Query& control, const std::vector<data::WritePart>& pa
 
 data::Landed onlyRowThere(data::Query& control, const QString& table, const QString& where) {
     return data::Landed([&control, table, where] {
-        return data::lookupIn(control,
-                              "select count(*) as cnt from " + table + " where " + where, "cnt")
+        return data::lookupIn(control, "select count(*) as cnt from " + table + " where " + where,
+                              "cnt")
                    .toLongLong() > 0;
     });
 }

@@ -79,7 +79,9 @@ void TForm5::Button3Click() {
     if (!ui::askYesNo(QStringLiteral("Удалить работника?"), QStringLiteral("Удаление"))) return;
     // deleted as the list shows it, as the worker editor compares it
     const refdata::SeenReference row{
-        QStringLiteral("accounts_dep.person"), workers.asInt("id"), {},
+        QStringLiteral("accounts_dep.person"),
+        workers.asInt("id"),
+        {},
         data::SeenRow::of(workers, {QStringLiteral("fio"), QStringLiteral("s_staffpos_hl")})};
     if (const refdata::RowWrite r = refdata::deleteRow(DataModule6->Control, row);
         r != refdata::RowWrite::Written)

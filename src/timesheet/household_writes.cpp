@@ -87,9 +87,13 @@ Saved posted(data::Query& control, data::WritePlan& plan, ClosedMonth* closed, i
     if (closed) *closed = out.closed;
     if (dayHours && out.refusedWith(int(Saved::DayOverfilled)))
         *dayHours = out.values.value(QStringLiteral("hours")).toInt();
-    return data::valueOf<Saved>(out, {Saved::Written, Saved::EntryGone, Saved::EntryChanged,
-                                      Saved::MonthClosed, Saved::LostSaved, Saved::LostNotSaved,
-                                      Saved::LostUnknown});
+    return data::valueOf<Saved>(out, {.written = Saved::Written,
+                                      .gone = Saved::EntryGone,
+                                      .changed = Saved::EntryChanged,
+                                      .monthClosed = Saved::MonthClosed,
+                                      .lostSaved = Saved::LostSaved,
+                                      .lostNotSaved = Saved::LostNotSaved,
+                                      .lostUnknown = Saved::LostUnknown});
 }
 
 // A write of entry id that compares with seen: with none, with the row as it is now, again
@@ -247,21 +251,28 @@ Saved addEntry(data::Query& control, const HouseholdEntry& e, const QDate& day, 
     control.setParam(QStringLiteral("e_day"), day);
     control.setParam(QStringLiteral("e_shift"), shift);
     data::WritePlan plan(data::Landed([&] { return entryThere(control, id, &e); }));
-    plan.columns << TakeEntryId + " as next_id";
     addInputChecks(plan, e, cell, 0);
     addCells(plan, {cell}, {},
-             {data::WritePart::insert(
+             {.part = data::WritePart::insert(
                   "accounts_dep.fatigue",
                   "id, id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, "
                   "i_holiday, i_night",
-                  integer(id) + ", :e_class, :e_kind, :e_worker, :e_day, " +
-                      integer(day.month()) + ", " + integer(day.year()) +
+                  integer(id) + ", :e_class, :e_kind, :e_worker, :e_day, " + integer(day.month()) +
+                      ", " + integer(day.year()) +
                       ", :e_shift, :e_hours, :e_price, :e_holiday, :e_night"),
-              {}, false, &control.connection()});
+              .deletes = false,
+              .from = &control.connection()});
+    // the key of the next entry, taken only when this one is written
+    const QString nextKey = QStringLiteral("next_key");
+    plan.parts.push_back(data::WritePart::take(nextKey, TakeEntryId + " as id"));
+    plan.listed.push_back({nextKey, {}});
     data::WriteOutcome out;
     const Saved saved = posted(control, plan, closed, dayHours, shown, &out);
-    if (out.values.contains(QStringLiteral("next_id")))
-        control.connection().setSessionFact(NextEntryId, out.values.value(QStringLiteral("next_id")));
+    using S = data::WriteOutcome::Status;
+    if (const QList<QVariantMap> taken = out.rows.value(nextKey); !taken.isEmpty())
+        control.connection().setSessionFact(NextEntryId, taken.first().value(QStringLiteral("id")));
+    else if (out.status != S::LostSaved && out.status != S::LostUnknown)
+        control.connection().setSessionFact(NextEntryId, id); // refused: its key is still free
     return saved;
 }
 
@@ -282,8 +293,11 @@ Saved changeEntry(data::Query& control, qint64 id, const HouseholdEntry& e,
         plan.months.emplace(held.day.year(), held.day.month());
         addInputChecks(plan, e, cell, id);
         addCells(plan, {cell}, left,
-                 {data::WritePart::update("accounts_dep.fatigue", EntryValues, "id=" + integer(id)),
-                  "id=" + integer(id), false, &control.connection()});
+                 {.part = data::WritePart::update("accounts_dep.fatigue", EntryValues,
+                                                  "id=" + integer(id)),
+                  .replaced = "id=" + integer(id),
+                  .deletes = false,
+                  .from = &control.connection()});
         return posted(control, plan, closed, dayHours, shown);
     });
 }
@@ -297,8 +311,10 @@ Saved deleteEntry(data::Query& control, qint64 id, const data::SeenRow& seen,
         plan.row = target(id, as);
         plan.months.emplace(held.day.year(), held.day.month());
         addCells(plan, {}, {held},
-                 {data::WritePart::remove("accounts_dep.fatigue", "id=" + integer(id)),
-                  "id=" + integer(id), true, &control.connection()});
+                 {.part = data::WritePart::remove("accounts_dep.fatigue", "id=" + integer(id)),
+                  .replaced = "id=" + integer(id),
+                  .deletes = true,
+                  .from = &control.connection()});
         return posted(control, plan, closed, nullptr, shown);
     });
 }

@@ -527,8 +527,9 @@ void LoginsTest::fullAccessWrites() {
         QVERIFY(timesheet::rebuildMonth(control, 2024, 2).closed.found());
 
         QCOMPARE(refdata::insertRows(
-                     control, {data::WritePart::insert("accounts_dep.person", "fio, s_staffpos_hl",
-                                                       "'Новиков Н.Н.', 'Сварщик'")},
+                     control,
+                     {data::WritePart::insert("accounts_dep.person", "fio, s_staffpos_hl",
+                                              "'Новиков Н.Н.', 'Сварщик'")},
                      data::Landed::cannotLook()),
                  refdata::RowWrite::Written);
         const qint64 worker =

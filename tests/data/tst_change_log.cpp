@@ -1,25 +1,25 @@
 // The history of changes the database keeps: one row per row each writer changes, with what
 // it was and became, who and when; none for a refused write; none changed by anyone.
+#include "app/version.h"
 #include "data/change_history.h"
 #include "data/data_module.h"
 #include "data/query.h"
 #include "data/rights.h"
+#include "journal/change_journal_window.h"
+#include "journal/journal_window.h"
 #include "journal/record_writes.h"
 #include "other_copy.h"
+#include "refdata/kind_editor.h"
+#include "refdata/kinds_list.h"
+#include "refdata/norms_window.h"
+#include "report_engine/preview.h"
+#include "reports/excel.h"
 #include "testdb.h"
 #include "timesheet/closed_months.h"
 #include "timesheet/household_writes.h"
 #include "timesheet/month_rebuild.h"
 #include "timesheet/production_calendar.h"
-#include "app/version.h"
-#include "journal/change_journal_window.h"
-#include "refdata/kind_editor.h"
-#include "refdata/kinds_list.h"
-#include "refdata/norms_window.h"
 #include "ui/dbgrid.h"
-#include "journal/journal_window.h"
-#include "report_engine/preview.h"
-#include "reports/excel.h"
 #include "ui/dialogs.h"
 #include "ui/history_window.h"
 
@@ -252,12 +252,24 @@ void ChangeLogTest::windowsNameTheWriter_data() {
     QTest::addColumn<QString>("write");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("action");
-    QTest::newRow("norm row added in the grid") << "norm added" << "norm" << "added";
-    QTest::newRow("norm row changed in the grid") << "norm changed" << "norm" << "changed";
-    QTest::newRow("norm row deleted") << "norm deleted" << "norm" << "deleted";
-    QTest::newRow("kind added") << "kind added" << "vid_oper" << "added";
-    QTest::newRow("kind deleted") << "kind deleted" << "vid_oper" << "deleted";
-    QTest::newRow("version stamp written") << "stamp" << "ver" << "changed";
+    QTest::newRow("norm row added in the grid") << "norm added"
+                                                << "norm"
+                                                << "added";
+    QTest::newRow("norm row changed in the grid") << "norm changed"
+                                                  << "norm"
+                                                  << "changed";
+    QTest::newRow("norm row deleted") << "norm deleted"
+                                      << "norm"
+                                      << "deleted";
+    QTest::newRow("kind added") << "kind added"
+                                << "vid_oper"
+                                << "added";
+    QTest::newRow("kind deleted") << "kind deleted"
+                                  << "vid_oper"
+                                  << "deleted";
+    QTest::newRow("version stamp written") << "stamp"
+                                           << "ver"
+                                           << "changed";
 }
 
 // What the windows write reaches the history with the same marks as every other writer's:
@@ -290,7 +302,8 @@ void ChangeLogTest::windowsNameTheWriter() {
             Form22->DBGrid1ColExit();
         });
     } else if (write == "norm deleted") {
-        fixture::exec("insert into accounts_dep.norm (o_id, norma, prize, price) values (1, 5, 0, 9)");
+        fixture::exec(
+            "insert into accounts_dep.norm (o_id, norma, prize, price) values (1, 5, 0, 9)");
         inNorms([&] {
             Form22->DBGrid1->selectRow(0); // norma 5
             Form22->Button2Click();
@@ -325,11 +338,12 @@ void ChangeLogTest::windowsNameTheWriter() {
     QFETCH(QString, action);
     QCOMPARE(fixture::scalar("select string_agg(login || '|' || access || '|' || computer || '|' "
                              "|| coalesce(os_user, '') || '|' || copy, ', ') from "
-                             "accounts_dep.change_log where table_name='" + table +
-                             "' and action='" + action + "'"),
+                             "accounts_dep.change_log where table_name='" +
+                             table + "' and action='" + action + "'"),
              "sys|" + data::writerNames() + '|' + DataModule6->ADO_DB.copyId());
     fixture::exec("delete from accounts_dep.norm where o_id=1 and norma in (5, 40); update "
-                  "accounts_dep.norm set prize=0 where o_id=1 and norma=10; delete from accounts_dep.vid_oper "
+                  "accounts_dep.norm set prize=0 where o_id=1 and norma=10; delete from "
+                  "accounts_dep.vid_oper "
                   "where vid in ('Гибка', 'Резка')");
 }
 

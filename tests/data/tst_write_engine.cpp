@@ -1,5 +1,6 @@
 // What the write engine gives back besides its outcome: the rows a listed part returned, in
 // the order asked, and none when a check refused the write.
+#include "data/connection.h"
 #include "data/write_engine.h"
 #include "other_copy.h"
 #include "testdb.h"
@@ -16,6 +17,8 @@ private slots:
     void listedRows_data();
     void listedRows();
     void everyPlanSaysHowItLooks();
+    void engineNamesRefused_data();
+    void engineNamesRefused();
 };
 
 void WriteEngineTest::initTestCase() {
@@ -82,6 +85,52 @@ void WriteEngineTest::everyPlanSaysHowItLooks() {
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, data::Landed(std::function<bool()>()));
     QVERIFY(!data::Landed::cannotLook().canLook());
     QVERIFY(data::Landed([] { return true; }).canLook());
+}
+
+void WriteEngineTest::engineNamesRefused_data() {
+    QTest::addColumn<QString>("column"); // a check
+    QTest::addColumn<QString>("with");   // a read-only part
+    QTest::addColumn<QString>("part");   // the write part's name
+    QTest::newRow("check named found") << "(select count(*) from public.engine_rows) as found"
+                                       << ""
+                                       << "halved";
+    QTest::newRow("check named closed, in capitals") << "null::int AS Closed"
+                                                     << ""
+                                                     << "halved";
+    QTest::newRow("check named refusal") << "0 as refusal"
+                                         << ""
+                                         << "halved";
+    QTest::newRow("read-only part named passed") << ""
+                                                 << "passed as (select 1)"
+                                                 << "halved";
+    QTest::newRow("read-only part named checked") << ""
+                                                  << "checked as (select 1)"
+                                                  << "halved";
+    QTest::newRow("part named as an unnamed one") << ""
+                                                  << ""
+                                                  << "w0";
+    QTest::newRow("part named told") << ""
+                                     << ""
+                                     << "told";
+}
+
+// A plan naming a check or part as the engine names its own would read or hide the engine's
+// (a write let through that should have been refused): refused before anything is sent.
+void WriteEngineTest::engineNamesRefused() {
+    QFETCH(QString, column);
+    QFETCH(QString, with);
+    QFETCH(QString, part);
+    fixture::Copy c;
+    data::WritePlan plan(data::Landed::cannotLook());
+    if (!column.isEmpty()) plan.columns << column;
+    if (!with.isEmpty()) plan.with << with;
+    plan.parts = {
+        data::WritePart::update("public.engine_rows", "amount=amount/2", "true").named(part)};
+    const qint64 trips = c.connection.roundTrips();
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, data::write(c.control, plan));
+    QCOMPARE(c.connection.roundTrips(), trips);
+    QCOMPARE(fixture::scalar("select sum(amount)::float8 from public.engine_rows"),
+             QString("19.5"));
 }
 
 QTEST_GUILESS_MAIN(WriteEngineTest)

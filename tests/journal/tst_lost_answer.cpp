@@ -154,18 +154,15 @@ void LostAnswerTest::answerLost() {
         }
     } else if (write == "kind added") {
         told = refdata::refusalText(
-            refdata::insertRows(control,
-                                {data::WritePart::insert("accounts_dep.vid_oper", "vid",
-                                                         "'Гибка'")},
-                                refdata::onlyRowThere(control, "accounts_dep.vid_oper",
-                                                      "vid='Гибка'")),
+            refdata::insertRows(
+                control, {data::WritePart::insert("accounts_dep.vid_oper", "vid", "'Гибка'")},
+                refdata::onlyRowThere(control, "accounts_dep.vid_oper", "vid='Гибка'")),
             refdata::RowKind::Kind);
     } else if (write == "worker added") {
         told = refdata::refusalText(
-            refdata::insertRows(control,
-                                {data::WritePart::insert("accounts_dep.person", "fio",
-                                                         "'Новиков Н.Н.'")},
-                                data::Landed::cannotLook()),
+            refdata::insertRows(
+                control, {data::WritePart::insert("accounts_dep.person", "fio", "'Новиков Н.Н.'")},
+                data::Landed::cannotLook()),
             refdata::RowKind::Worker);
     } else {
         refdata::SeenReference row{"accounts_dep.person", 1, {}, {}};

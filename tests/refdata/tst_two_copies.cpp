@@ -225,8 +225,8 @@ void TwoCopiesTest::deletedAfterAnotherCopy_data() {
     QTest::newRow("worker changed: it stays")
         << int(Worker) << "update accounts_dep.person set s_staffpos_hl='Мастер' where id=50"
         << false << "Яковлев Я.Я.";
-    QTest::newRow("worker deleted") << int(Worker) << "delete from accounts_dep.person where id=50"
-                                    << true << "";
+    QTest::newRow("worker deleted")
+        << int(Worker) << "delete from accounts_dep.person where id=50" << true << "";
     QTest::newRow("kind renamed: it stays")
         << int(Kind) << "update accounts_dep.vid_oper set vid='Ячеистая' where id=50" << false
         << "Ячеистая";
