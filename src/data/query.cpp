@@ -533,8 +533,8 @@ bool Query::settled(const WriteOutcome& out) {
         onConflict(*this, deleted);
         return false;
     }
-    throw DbError(
-        lostCommitText(out.status == S::LostNotSaved ? LostCommit::NotSaved : LostCommit::Unknown));
+    requireWritten(out);
+    return true;
 }
 
 void Query::post() {

@@ -227,6 +227,29 @@ WritePart WritePart::take(const QString& name, const QString& list) {
     return p;
 }
 
+std::optional<LostCommit> lostCommitOf(const WriteOutcome& out) {
+    using S = WriteOutcome::Status;
+    switch (out.status) {
+    case S::LostSaved:
+        return LostCommit::Saved;
+    case S::LostNotSaved:
+        return LostCommit::NotSaved;
+    case S::LostUnknown:
+        return LostCommit::Unknown;
+    default:
+        return std::nullopt;
+    }
+}
+
+void requireWritten(const WriteOutcome& out) {
+    if (out.status == WriteOutcome::Status::Written) return;
+    const std::optional<LostCommit> lost = lostCommitOf(out);
+    if (lost == LostCommit::Saved) return;
+    throw DbError(lost ? lostCommitText(*lost)
+                       : QStringLiteral("Запись не выполнена: данные изменились, пока шла запись. "
+                                        "Повторите действие."));
+}
+
 QString monthLockKey(int year, int month) {
     return QStringLiteral("accounts_dep.h_tabel/month/%1/%2").arg(year).arg(month);
 }

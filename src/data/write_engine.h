@@ -235,6 +235,28 @@ R valueOf(const WriteOutcome& out, const StatusValues<R>& v) {
     return v.lostUnknown.get();
 }
 
+// What became of a write whose answer was lost, as its status says; none for another status.
+std::optional<LostCommit> lostCommitOf(const WriteOutcome& out);
+// Raises DbError with what the user is told of a write that is not in the database, or may
+// not be: its lost answer, or "refused" for a refusal the writer does not word itself.
+void requireWritten(const WriteOutcome& out);
+
+// A writer's own result type R that, besides its refusals, has the values Written, LostSaved,
+// LostNotSaved and LostUnknown: whether the write is in the database, whether its answer was
+// lost, and the message of a lost answer ("" for any other value).
+template <class R> bool isWritten(R result) {
+    return result == R::Written || result == R::LostSaved;
+}
+template <class R> bool isAnswerLost(R result) {
+    return result == R::LostSaved || result == R::LostNotSaved || result == R::LostUnknown;
+}
+template <class R> QString lostText(R result) {
+    if (result == R::LostSaved) return lostCommitText(LostCommit::Saved);
+    if (result == R::LostNotSaved) return lostCommitText(LostCommit::NotSaved);
+    if (result == R::LostUnknown) return lostCommitText(LostCommit::Unknown);
+    return {};
+}
+
 // Locks, checks and writes as one transaction in one round trip on control's connection.
 // A statement the server refuses raises DbError, and nothing is written. The transaction
 // names its writer to the history of changes (writerNames()).

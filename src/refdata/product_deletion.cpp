@@ -2,6 +2,7 @@
 
 #include "data/query.h"
 #include "data/sql_text.h"
+#include "data/texts.h"
 #include "data/write_engine.h"
 #include "timesheet/timesheet_month.h"
 
@@ -15,15 +16,6 @@ namespace {
 
 QString records(qint64 product) {
     return QStringLiteral("from accounts_dep.smena s where s.i_id=") + integer(product);
-}
-
-// Russian plural of "запись смены" after n.
-QString recordWord(qint64 n) {
-    const qint64 tens = n % 100, ones = n % 10;
-    if (tens >= 11 && tens <= 14) return QStringLiteral("записей смен");
-    if (ones == 1) return QStringLiteral("запись смены");
-    if (ones >= 2 && ones <= 4) return QStringLiteral("записи смен");
-    return QStringLiteral("записей смен");
 }
 
 // The records that are not among those read: a record added, moved or with its cell changed
@@ -97,8 +89,8 @@ QString recordsText(const ProductUse& use) {
         title = title.left(1).toLower() + title.mid(1);
         months << title + QStringLiteral(" — ") + QString::number(n);
     }
-    return QString::number(use.records) + u' ' + recordWord(use.records) + QStringLiteral(": ") +
-           months.join(QStringLiteral(", "));
+    return data::text::counted(use.records, {"запись смены", "записи смен", "записей смен"}) +
+           QStringLiteral(": ") + months.join(QStringLiteral(", "));
 }
 
 ProductDeletion deleteProduct(data::Query& control, const ProductUse& use, bool operations,

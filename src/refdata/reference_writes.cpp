@@ -79,11 +79,9 @@ QString refusalText(RowWrite result, RowKind kind) {
                               "легли поверх.")
             .arg(n.what, n.changed);
     case RowWrite::LostSaved:
-        return data::lostCommitText(data::LostCommit::Saved);
     case RowWrite::LostNotSaved:
-        return data::lostCommitText(data::LostCommit::NotSaved);
     case RowWrite::LostUnknown:
-        return data::lostCommitText(data::LostCommit::Unknown);
+        return data::lostText(result);
     }
     return {};
 }
@@ -94,10 +92,6 @@ QString deletionText(RowWrite result, RowKind kind) {
     return QStringLiteral("%1 %2 другим пользователем, пока список был открыт; ничего не "
                           "удалено. Список перечитан; удалите ещё раз, если удалить всё же нужно.")
         .arg(n.what, n.changed);
-}
-
-bool isWritten(RowWrite result) {
-    return result == RowWrite::Written || result == RowWrite::LostSaved;
 }
 
 data::SeenRow currentRow(data::Query& control, const SeenReference& row) {

@@ -33,8 +33,8 @@ enum class RowWrite {
 
 // The Russian message of a refusal, naming what the row is; "" for Written.
 QString refusalText(RowWrite result, RowKind kind);
-// True when the row holds the change (Written, LostSaved).
-bool isWritten(RowWrite result);
+// isWritten(result): the row holds the change (Written, LostSaved).
+using data::isWritten;
 
 // A reference row as an editor opened it: the table written (e.g. "accounts_dep.person"),
 // the key, how the table gives each of seen's fields ("s_caption as marka, massa"; empty: by

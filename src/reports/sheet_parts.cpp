@@ -105,10 +105,7 @@ void saveHeading(data::Query& control, const Heading& heading) {
     plan.parts.front().tail =
         QStringLiteral("on conflict (name) do update set value=excluded.value");
     const data::WriteOutcome out = data::write(control, plan);
-    if (out.written()) return;
-    throw data::DbError(data::lostCommitText(out.status == data::WriteOutcome::Status::LostNotSaved
-                                                 ? data::LostCommit::NotSaved
-                                                 : data::LostCommit::Unknown));
+    data::requireWritten(out);
 }
 
 const QStringList& signatureLines() {

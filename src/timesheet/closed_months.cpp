@@ -34,9 +34,8 @@ MonthChange changed(data::Query& control, int year, int month, bool closing,
         out.refusedWith(int(MonthChange::Unchanged)))
         return MonthChange::Unchanged;
     // the answer was lost: the look after it says whether the month is as asked
-    throw data::DbError(data::lostCommitText(out.status == data::WriteOutcome::Status::LostNotSaved
-                                                 ? data::LostCommit::NotSaved
-                                                 : data::LostCommit::Unknown));
+    data::requireWritten(out);
+    return MonthChange::Done;
 }
 
 } // namespace

@@ -96,10 +96,9 @@ CalendarWrite calendarWritten(const data::WriteOutcome& out) {
         return {true, {}};
     case S::MonthClosed:
         return {false, closedMonthText(out.closed)};
-    case S::LostNotSaved:
-        return {false, data::lostCommitText(data::LostCommit::NotSaved)};
     default:
-        return {false, data::lostCommitText(data::LostCommit::Unknown)};
+        return {false,
+                data::lostCommitText(data::lostCommitOf(out).value_or(data::LostCommit::Unknown))};
     }
 }
 
