@@ -1,7 +1,8 @@
 -- The history of every change to what pay is computed from: shift records, household and
 -- average entries, timesheet rows, the reference lists, closed months and the production
--- calendar. Written by the database itself, in the writer's own transaction, whoever writes
--- (this program, a script, another system): a write that fails or is refused leaves no
+-- calendar; and of the version stamp, which ends older copies. Written by the database
+-- itself, in the writer's own transaction, whoever writes (this program, a script, another
+-- system): a write that fails or is refused leaves no
 -- history, and one that is written always does. Safe to run again.
 --
 -- Who: the login; the program adds the access role of its copy, the computer's and the
@@ -81,7 +82,9 @@ BEGIN
         d := make_date((r ->> 'year')::int, (r ->> 'month')::int, 1);
         act := CASE TG_OP WHEN 'INSERT' THEN 'closed' WHEN 'DELETE' THEN 'opened' ELSE 'changed' END;
     ELSE
-        key := CASE WHEN TG_TABLE_NAME = 'production_calendar' THEN r ->> 'd_day' ELSE r ->> 'id' END;
+        -- the version stamp has no key: its one row is "ver"
+        key := CASE TG_TABLE_NAME WHEN 'production_calendar' THEN r ->> 'd_day'
+                                  WHEN 'ver' THEN 'ver' ELSE r ->> 'id' END;
         d := CASE TG_TABLE_NAME
                  WHEN 'smena' THEN (r ->> 'data')::date
                  WHEN 'fatigue' THEN (r ->> 'd_date')::date
@@ -124,7 +127,7 @@ BEGIN
     FOREACH t IN ARRAY ARRAY['accounts_dep.smena', 'accounts_dep.fatigue', 'accounts_dep.h_tabel',
                              'accounts_dep.person', 'accounts_dep.vid_oper', 'accounts_dep.oper',
                              'accounts_dep.norm', 'accounts_dep.closed_month',
-                             'accounts_dep.production_calendar',
+                             'accounts_dep.production_calendar', 'accounts_dep.ver',
                              'cmn_gds_and_srv.gds_and_srv'] LOOP
         IF to_regclass(t) IS NOT NULL THEN
             EXECUTE format('DROP TRIGGER IF EXISTS tabel_change_log ON %s', t);

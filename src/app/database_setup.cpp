@@ -78,7 +78,8 @@ const QString LoggedTables =
     QStringLiteral("array['accounts_dep.smena', 'accounts_dep.fatigue', 'accounts_dep.h_tabel', "
                    "'accounts_dep.person', 'accounts_dep.vid_oper', 'accounts_dep.oper', "
                    "'accounts_dep.norm', 'accounts_dep.closed_month', "
-                   "'accounts_dep.production_calendar', 'cmn_gds_and_srv.gds_and_srv']");
+                   "'accounts_dep.production_calendar', 'accounts_dep.ver', "
+                   "'cmn_gds_and_srv.gds_and_srv']");
 
 const QList<Upgrade>& upgrades() {
     static const QList<Upgrade> list{

@@ -4,6 +4,8 @@
 #include "app/database_setup.h"
 #include "app/login_window.h"
 #include "data/data_module.h"
+#include "data/query.h"
+#include "data/write_engine.h"
 #include "journal/journal_window.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
@@ -21,6 +23,33 @@ QString buildTime = QStringLiteral(__TIME__);
 int digit(const QString& s, int i) {
     if (i >= s.size() || !s[i].isDigit()) return 0; // a blank counts as 0
     return s[i].digitValue();
+}
+
+// Writes this build's stamp over an older one (or as the first row of an empty table) and
+// reads the stamp again in the same exchange. Copies starting at once write one after the
+// other, and a stamp never goes back to an older build, whichever copy writes last. False
+// when the answer was lost: the next check tries again.
+bool writeStamp(data::Query& control, data::Table& ver, int d, int t) {
+    control.setParam(QStringLiteral("v_d"), d);
+    control.setParam(QStringLiteral("v_t"), t);
+    const QString older = QStringLiteral("(coalesce(d, 0), coalesce(t, 0)) < (:v_d, :v_t)");
+    data::WritePlan plan(data::Landed([&] {
+        return data::lookupIn(control,
+                              QStringLiteral("select count(*) as cnt from accounts_dep.ver where "
+                                             "not ") +
+                                  older,
+                              QStringLiteral("cnt"))
+                   .toLongLong() > 0;
+    }));
+    plan.rowLocks << QStringLiteral("accounts_dep.ver");
+    plan.parts = {
+        data::WritePart::update(QStringLiteral("accounts_dep.ver"),
+                                QStringLiteral("d=:v_d, t=:v_t"), older),
+        data::WritePart::insert(QStringLiteral("accounts_dep.ver"), QStringLiteral("d, t"),
+                                QStringLiteral("(:v_d)::int, (:v_t)::int"),
+                                QStringLiteral("not exists (select 1 from accounts_dep.ver)"))};
+    plan.alsoRead = {&ver};
+    return data::write(control, plan).written();
 }
 } // namespace
 
@@ -167,10 +196,8 @@ void checkVersion() {
     qint64 d = ver.asInt("d");
     qint64 t = ver.asInt("t");
     if (stamps && (ver.isEmpty() || d < bd || (d == bd && t < bt))) {
-        ver.edit();
-        ver.setField("d", bd);
-        ver.setField("t", bt);
-        ver.post();
+        if (!writeStamp(required, ver, bd, bt)) return;
+        ver.first();
     }
     d = ver.asInt("d");
     t = ver.asInt("t");

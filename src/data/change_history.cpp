@@ -149,20 +149,26 @@ const QStringList& historyActions() {
 }
 
 const QStringList& historyTables() {
-    static const QStringList tables{"smena", "fatigue",  "h_tabel",      "closed_month",
-                                    "production_calendar", "person", "vid_oper", "oper",
-                                    "norm",  "gds_and_srv"};
+    static const QStringList tables{
+        "smena",  "fatigue",  "h_tabel", "closed_month", "production_calendar",
+        "person", "vid_oper", "oper",    "norm",         "gds_and_srv",
+        "ver"};
     return tables;
 }
 
 QString tableText(const QString& table) {
     static const std::vector<std::pair<QString, QString>> texts{
-        {"smena", "Записи смен"},        {"fatigue", "Хоз. работы и ср.сд."},
-        {"h_tabel", "Табель"},           {"closed_month", "Закрытые месяцы"},
+        {"smena", "Записи смен"},
+        {"fatigue", "Хоз. работы и ср.сд."},
+        {"h_tabel", "Табель"},
+        {"closed_month", "Закрытые месяцы"},
         {"production_calendar", "Производственный календарь"},
-        {"person", "Рабочие"},           {"vid_oper", "Виды операций"},
-        {"oper", "Операции"},            {"norm", "Нормы"},
-        {"gds_and_srv", "Изделия"}};
+        {"person", "Рабочие"},
+        {"vid_oper", "Виды операций"},
+        {"oper", "Операции"},
+        {"norm", "Нормы"},
+        {"gds_and_srv", "Изделия"},
+        {"ver", "Версия программы"}};
     for (const auto& [key, text] : texts)
         if (key == table) return text;
     return table;

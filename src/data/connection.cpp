@@ -449,13 +449,29 @@ qint64 Connection::run(const QString& text) {
     return affected;
 }
 
+namespace {
+// Whether an idle session is still there, by what the server has sent without being asked
+// (the notice of its end, then the end itself), read without waiting.
+bool stillOpen(PGconn* conn) {
+    for (int read = 0; read < 2; ++read) {
+        if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK) return false;
+        PQisBusy(conn); // takes in what was read
+    }
+    return true;
+}
+} // namespace
+
 std::vector<Rows> Connection::execWrite(const QList<Statement>& statements) {
     if (depth_ > 0 && failed_) throw DbError(Undone);
+    const bool own = depth_ == 0;
+    // a session the server ended while it was idle (a restart) has said so already: read
+    // without waiting, so that a write of its own goes on a new session instead of being
+    // taken for one lost at its commit
+    if (own && conn_ && !lost_ && !stillOpen(conn_)) lost_ = true;
     if (lost_) {
         if (depth_ > 0) throw DbError(lostMessage());
         reopen();
     }
-    const bool own = depth_ == 0;
     for (int attempt = 0;; ++attempt) {
         // a write of its own is its transaction, begun and committed in its exchange
         const bool begin = own || !serverTransaction_;

@@ -17,7 +17,7 @@ private:
 };
 
 // The commit of a transaction was sent and the connection went before its answer came:
-// whether the work is in the database is not known (see settleLostCommit).
+// whether the work is in the database is not known (see Landed in data/row_check.h).
 class CommitLost : public DbError {
 public:
     using DbError::DbError;

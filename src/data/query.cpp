@@ -492,91 +492,110 @@ void Query::setField(const QString& name, const QVariant& value) {
     emit rowChanged(cur_);
 }
 
-QString Query::keyCondition(const Row& original, QVariantList& binds) const {
+namespace {
+
+// A value of a row a write returned, as JSON carries it (QJsonValue::toVariant), in the form
+// the query keeps its field: whole numbers as integers, exact decimals as their text.
+QVariant storedValue(const QVariant& v, bool decimal) {
+    if (v.typeId() != QMetaType::Double) return v;
+    const double d = v.toDouble();
+    if (decimal) return text::general(d);
+    if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15) return qlonglong(d);
+    return d;
+}
+
+} // namespace
+
+SeenRow Query::seenRow(const Row& row) const {
+    SeenRow seen{fields_, {}};
+    for (int i = 0; i < fields_.size(); ++i)
+        seen.values << exactAt(row, i);
+    return seen;
+}
+
+qint64 Query::keyOf(const Row& row) const {
     const int id = fieldIndex(QStringLiteral("id"));
-    if (id >= 0 && !original[id].isNull()) {
-        binds << original[id];
-        return QStringLiteral("id=$%1").arg(binds.size());
+    if (id < 0 || row[id].isNull())
+        throw DbError(QStringLiteral("Набор данных нельзя изменять: у строки нет ключа id"));
+    return row[id].toLongLong();
+}
+
+bool Query::settled(const WriteOutcome& out) {
+    using S = WriteOutcome::Status;
+    if (out.written()) return true;
+    if (out.status == S::Gone || out.status == S::Changed) {
+        const bool deleted = out.status == S::Gone;
+        if (!onConflict)
+            throw DbError(deleted ? QStringLiteral("Строка удалена другим пользователем; ничего "
+                                                   "не записано.")
+                                  : QStringLiteral("Строка изменена другим пользователем; ничего "
+                                                   "не записано."));
+        onConflict(*this, deleted);
+        return false;
     }
-    QStringList parts;
-    for (int i = 0; i < fields_.size(); ++i) {
-        if (original[i].isNull()) {
-            parts << QStringLiteral("%1 is null").arg(fields_[i]);
-        } else {
-            binds << exactAt(original, i);
-            parts << QStringLiteral("%1=$%2").arg(fields_[i]).arg(binds.size());
-        }
-    }
-    return parts.join(QStringLiteral(" and "));
+    requireWritten(out);
+    return true;
 }
 
 void Query::post() {
     if (state_ != State::Edit && state_ != State::Insert) return;
     if (beforePost) beforePost(*this);
     const int rowIndex = visible_[cur_];
+    // every write goes through the engine: one transaction, named to the history of changes
+    Query control(connection_);
     if (state_ == State::Insert) {
-        QStringList cols, marks;
-        QVariantList binds;
+        QStringList cols, values;
         for (int i = 0; i < fields_.size(); ++i) {
             if (!changed_[i]) continue;
+            const QString name = QStringLiteral("tabel_set_%1").arg(i);
+            control.setParam(name, buffer_[i]);
             cols << fields_[i];
-            binds << buffer_[i];
-            marks << QStringLiteral("$%1").arg(binds.size());
+            values << u':' + name;
         }
-        const QString sql =
-            cols.isEmpty()
-                ? QStringLiteral("insert into %1 default values returning *").arg(updateTable_)
-                : QStringLiteral("insert into %1(%2) values(%3) returning *")
-                      .arg(updateTable_, cols.join(u','), marks.join(u','));
-        const Rows stored = connection_.exec(sql, binds);
-        if (!stored.values.isEmpty()) {
-            for (int i = 0; i < stored.fields.size(); ++i) {
-                const int idx = fieldIndex(stored.fields[i]);
+        if (cols.isEmpty()) throw DbError(QStringLiteral("Новая строка пуста: нечего записать"));
+        const QString added = QStringLiteral("added");
+        // a new row has no key yet by which to find it after a lost answer
+        WritePlan plan(Landed::cannotLook());
+        plan.parts = {WritePart::insert(updateTable_, cols.join(u','), values.join(u','), {},
+                                        QStringLiteral("*"))
+                          .named(added)};
+        plan.listed = {{added, {}}};
+        const WriteOutcome out = write(control, plan);
+        if (!settled(out)) return;
+        for (const QVariantMap& stored : out.rows.value(added).mid(0, 1))
+            for (auto it = stored.begin(); it != stored.end(); ++it) {
+                const int idx = fieldIndex(it.key());
                 if (idx < 0) continue;
-                buffer_[idx] = stored.values[0][i];
-                const int at = exact_.value(idx, -1), from = stored.exact.value(i, -1);
-                if (at >= 0) buffer_[at] = from >= 0 ? stored.values[0][from] : QVariant();
+                buffer_[idx] = storedValue(it.value(), decimal_.value(idx));
+                if (const int at = exact_.value(idx, -1); at >= 0) buffer_[at] = QVariant();
             }
-        }
-    } else if (modified_ && checkedEdits_) {
+    } else if (modified_) {
         // the row as the list showed it, compared and written in one write of the engine
-        const int id = fieldIndex(QStringLiteral("id"));
-        WritePlan plan;
-        SeenRow seen{fields_, {}};
-        for (int i = 0; i < fields_.size(); ++i)
-            seen.values << exactAt(rows_[rowIndex], i);
-        plan.row = SeenTarget{updateTable_, id >= 0 ? rows_[rowIndex][id].toLongLong() : 0, {},
-                              seen};
-        Query control(connection_);
-        QStringList sets;
+        const qint64 key = keyOf(rows_[rowIndex]);
+        QStringList sets, after;
         for (int i = 0; i < fields_.size(); ++i)
             if (changed_[i]) {
                 const QString name = QStringLiteral("tabel_set_%1").arg(i);
                 control.setParam(name, buffer_[i]);
                 sets << fields_[i] + QStringLiteral("=:") + name;
+                after << fields_[i] + QStringLiteral(" is not distinct from :") + name;
             }
-        plan.parts = {WritePart::update(updateTable_, sets.join(QStringLiteral(", ")),
-                                        QStringLiteral("id=") + sql::integer(plan.row->id))};
-        const WriteOutcome out = write(control, plan);
-        if (out.status == WriteOutcome::Status::Gone ||
-            out.status == WriteOutcome::Status::Changed) {
+        const QString where = QStringLiteral("id=") + sql::integer(key);
+        // after a lost answer: whether the row holds what was set
+        WritePlan plan(Landed([&] {
+            return lookupIn(control,
+                            QStringLiteral("select count(*) as cnt from ") + updateTable_ +
+                                QStringLiteral(" where ") + where + QStringLiteral(" and ") +
+                                after.join(QStringLiteral(" and ")),
+                            QStringLiteral("cnt"))
+                       .toLongLong() > 0;
+        }));
+        plan.row = SeenTarget{updateTable_, key, {}, seenRow(rows_[rowIndex])};
+        plan.parts = {WritePart::update(updateTable_, sets.join(QStringLiteral(", ")), where)};
+        if (!settled(write(control, plan))) {
             cancel();
-            if (onConflict) onConflict(*this, out.status == WriteOutcome::Status::Gone);
             return;
         }
-        if (!out.written()) throw DbError(lostCommitText(LostCommit::Unknown));
-    } else if (modified_) {
-        QStringList sets;
-        QVariantList binds;
-        for (int i = 0; i < fields_.size(); ++i) {
-            if (!changed_[i]) continue;
-            binds << buffer_[i];
-            sets << QStringLiteral("%1=$%2").arg(fields_[i]).arg(binds.size());
-        }
-        const QString where = keyCondition(rows_[rowIndex], binds);
-        connection_.exec(QStringLiteral("update %1 set %2 where %3")
-                             .arg(updateTable_, sets.join(QStringLiteral(", ")), where),
-                         binds);
     }
     rows_[rowIndex] = buffer_;
     buffer_.clear();
@@ -614,9 +633,19 @@ void Query::remove() {
     if (cur_ < 0) return;
     if (updateTable_.isEmpty()) throw DbError(QStringLiteral("Набор данных нельзя изменять"));
     const int rowIndex = visible_[cur_];
-    QVariantList binds;
-    const QString where = keyCondition(rows_[rowIndex], binds);
-    connection_.exec(QStringLiteral("delete from %1 where %2").arg(updateTable_, where), binds);
+    // deleted only as the list showed it: a row another user changed meanwhile stays
+    Query control(connection_);
+    const QString where = QStringLiteral("id=") + sql::integer(keyOf(rows_[rowIndex]));
+    WritePlan plan(Landed([&] {
+        return lookupIn(control,
+                        QStringLiteral("select count(*) as cnt from ") + updateTable_ +
+                            QStringLiteral(" where ") + where,
+                        QStringLiteral("cnt"))
+                   .toLongLong() == 0;
+    }));
+    plan.row = SeenTarget{updateTable_, keyOf(rows_[rowIndex]), {}, seenRow(rows_[rowIndex])};
+    plan.parts = {WritePart::remove(updateTable_, where)};
+    if (!settled(write(control, plan))) return;
     rows_.remove(rowIndex);
     rebuildVisible();
     emit reset();

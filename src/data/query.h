@@ -19,6 +19,8 @@
 namespace data {
 
 class Query;
+struct SeenRow;
+struct WriteOutcome;
 
 // Opens several queries of one connection with one exchange with the server: their
 // statements travel as one pipeline, in the order given, and each query takes its own result.
@@ -145,11 +147,12 @@ public:
     // Runs at the start of every post of an inserted or edited row, whatever starts it
     // (post(), navigation, insert()); it may still set fields of the row.
     std::function<void(Query&)> beforePost;
-    // With checked edits, an edited row is written only when the database still holds it as
-    // it was read (locked and compared in one transaction). A row another user changed or
-    // deleted meanwhile is left alone: the edit is dropped and onConflict hears why (true:
-    // deleted). Inserted rows are not concerned.
-    void setCheckedEdits(bool on) { checkedEdits_ = on; }
+    // Posting and deleting are writes of the write engine (data/write_engine.h), each one
+    // transaction named to the history of changes. An edited or deleted row, found by its
+    // "id", is written only when the database still holds it as it was read; a row another
+    // user changed or deleted meanwhile is left alone: the edit is dropped, or the row stays,
+    // and onConflict hears why (true: deleted); without onConflict DbError says it. A lost
+    // answer raises DbError with what became of the write.
     std::function<void(Query&, bool deleted)> onConflict;
 
     // Text of a value as the lists show it: dates as DD.MM.YYYY, numbers in general form.
@@ -177,7 +180,10 @@ private:
     const Row* currentValues() const;
     void rebuildVisible();
     void setCurrent(int row, bool notify = true);
-    QString keyCondition(const Row& original, QVariantList& binds) const;
+    SeenRow seenRow(const Row& row) const;
+    qint64 keyOf(const Row& row) const; // DbError when the row has no "id"
+    // True when written; false, onConflict told, when another user got to the row first.
+    bool settled(const WriteOutcome& out);
     QVariant exactAt(const Row& row, int field) const;
     int rowWidth() const; // a row's values: the fields', then their exact texts
 
@@ -200,7 +206,6 @@ private:
     Row buffer_;
     QVector<bool> changed_;
     bool modified_ = false;
-    bool checkedEdits_ = false;
 };
 
 // A dataset over one table: "select * from <table>" with an optional order, editable.

@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <stdexcept>
 
 namespace data {
 
@@ -39,7 +40,14 @@ void setReconnectWait(int milliseconds) {
     reconnectWait = milliseconds;
 }
 
-LostCommit settleLostCommit(Connection& connection, const std::function<bool()>& landed) {
+Landed::Landed(std::function<bool()> look) : look_(std::move(look)) {
+    if (!look_)
+        throw std::invalid_argument("Landed: no look given; say Landed::cannotLook() instead");
+}
+
+LostCommit Landed::settle(Connection& connection) const {
+    if (!look_) return LostCommit::Unknown; // the next action connects again, as after any loss
+    const std::function<bool()>& landed = look_;
     const QDeadlineTimer deadline(reconnectWait);
     for (;;) {
         if (connection.reconnect()) {
@@ -63,9 +71,9 @@ QString lostCommitText(LostCommit outcome) {
     case LostCommit::Unknown:
         break;
     }
+    // said both when the server stayed away and when the write has nothing to be found by
     return QStringLiteral("Связь с сервером прервалась во время записи, и узнать, сохранена ли "
-                          "она, не удалось: сервер недоступен. Проверьте данные, когда связь "
-                          "восстановится.");
+                          "она, не удалось. Проверьте данные, когда связь восстановится.");
 }
 
 } // namespace data

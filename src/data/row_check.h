@@ -3,8 +3,8 @@
 //
 // - SeenRow keeps a row as a window showed it, and sameAsSeen() is the condition under which
 //   the write engine writes only a row the database still holds so;
-// - settleLostCommit() finds out, once connected again, whether a write whose commit lost
-//   its answer is in the database, by asking the caller's test of the values it wrote.
+// - Landed is how a writer finds out, once connected again, whether a write whose commit lost
+//   its answer is in the database: a look at the values it wrote, or, said outright, none.
 #pragma once
 
 #include <QString>
@@ -35,11 +35,27 @@ QString sameAsSeen(const SeenRow& seen, Query& binds);
 // Whether a write whose commit lost its answer is in the database.
 enum class LostCommit { Saved, NotSaved, Unknown };
 
-// After CommitLost: opens the connection again, trying for a while as a restarting server
-// needs, and asks landed (which runs its own statements) whether the write is there.
-// Unknown when the server stays away or the question itself fails.
-LostCommit settleLostCommit(Connection& connection, const std::function<bool()>& landed);
-// How long settleLostCommit keeps trying to connect again, in milliseconds.
+// How a writer finds out whether its write is in the database after the answer to its commit
+// was lost. Every write states it: a look (which runs its own statements and tells whether
+// the write is there), or cannotLook() where nothing tells it apart (a new row with no key
+// yet and nothing unique in it). There is no default: a writer cannot forget it.
+class Landed {
+public:
+    // look must be callable: an empty one is refused at once (std::invalid_argument).
+    explicit Landed(std::function<bool()> look);
+    static Landed cannotLook() { return Landed(); }
+    bool canLook() const { return bool(look_); }
+
+    // After CommitLost: opens the connection again, trying for a while as a restarting server
+    // needs, and looks whether the write is there. Unknown when the writer cannot look, when
+    // the server stays away or when the look itself fails.
+    LostCommit settle(Connection& connection) const;
+
+private:
+    Landed() = default;
+    std::function<bool()> look_;
+};
+// How long Landed::settle keeps trying to connect again, in milliseconds.
 void setReconnectWait(int milliseconds);
 
 // What the user is told of each outcome.

@@ -9,8 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <algorithm>
+#include <stdexcept>
 
 Q_LOGGING_CATEGORY(writeStatements, "tabel.writes", QtWarningMsg)
 
@@ -116,6 +118,47 @@ QString checkedStatement(const WritePlan& plan, Query& binds) {
            QStringLiteral(" as told from checked");
 }
 
+// The names the engine gives its own columns and parts in the statement: a plan's check,
+// read-only part or write part of one of these names would read or hide the engine's.
+bool engineName(const QString& name) {
+    static const QStringList own{QStringLiteral("found"),  QStringLiteral("same"),
+                                 QStringLiteral("closed"), QStringLiteral("refusal"),
+                                 QStringLiteral("told"),   QStringLiteral("checked"),
+                                 QStringLiteral("passed")};
+    static const QRegularExpression generated(QStringLiteral("^w[0-9]+$"));
+    const QString n = name.trimmed().toLower();
+    return own.contains(n) || generated.match(n).hasMatch() || n.startsWith(u"rows of ");
+}
+
+// The name a check column ("<expression> as <name>") or a read-only part ("<name> as (…)")
+// is given.
+QString columnName(const QString& column) {
+    const qsizetype as = column.lastIndexOf(QStringLiteral(" as "), -1, Qt::CaseInsensitive);
+    return as < 0 ? column.trimmed() : column.mid(as + 4).trimmed().remove(u'"');
+}
+QString withName(const QString& with) {
+    return with.section(QStringLiteral(" as "), 0, 0, QString::SectionCaseInsensitiveSeps)
+        .trimmed()
+        .remove(u'"');
+}
+
+// Refuses, before anything is sent, a plan that names a check or part as the engine names
+// its own.
+void requireOwnNames(const WritePlan& plan) {
+    auto refuse = [](const QString& what, const QString& name) {
+        throw std::invalid_argument(
+            QStringLiteral("write plan: %1 \"%2\" is named as the engine's own")
+                .arg(what, name)
+                .toStdString());
+    };
+    for (const QString& c : plan.columns)
+        if (engineName(columnName(c))) refuse(QStringLiteral("check"), columnName(c));
+    for (const QString& w : plan.with)
+        if (engineName(withName(w))) refuse(QStringLiteral("read-only part"), withName(w));
+    for (const WritePart& p : plan.parts)
+        if (!p.name.isEmpty() && engineName(p.name)) refuse(QStringLiteral("part"), p.name);
+}
+
 WriteOutcome decided(const Query& checked, const WritePlan& plan) {
     WriteOutcome out;
     for (const QString& f : checked.fieldNames())
@@ -175,6 +218,36 @@ WritePart WritePart::remove(const QString& table, const QString& where,
     p.where = where;
     p.returning = returning;
     return p;
+}
+
+WritePart WritePart::take(const QString& name, const QString& list) {
+    WritePart p;
+    p.name = name;
+    p.head = QStringLiteral("select ") + list;
+    return p;
+}
+
+std::optional<LostCommit> lostCommitOf(const WriteOutcome& out) {
+    using S = WriteOutcome::Status;
+    switch (out.status) {
+    case S::LostSaved:
+        return LostCommit::Saved;
+    case S::LostNotSaved:
+        return LostCommit::NotSaved;
+    case S::LostUnknown:
+        return LostCommit::Unknown;
+    default:
+        return std::nullopt;
+    }
+}
+
+void requireWritten(const WriteOutcome& out) {
+    if (out.status == WriteOutcome::Status::Written) return;
+    const std::optional<LostCommit> lost = lostCommitOf(out);
+    if (lost == LostCommit::Saved) return;
+    throw DbError(lost ? lostCommitText(*lost)
+                       : QStringLiteral("Запись не выполнена: данные изменились, пока шла запись. "
+                                        "Повторите действие."));
 }
 
 QString monthLockKey(int year, int month) {
@@ -250,6 +323,7 @@ QString writerStatement(Query& binds, const QString& action, const QString& copy
 }
 
 WriteOutcome write(Query& control, const WritePlan& plan) {
+    requireOwnNames(plan);
     QStringList statements{writerStatement(control, plan.action, control.connection().copyId())};
     if (plan.row)
         statements << QStringLiteral("select 1 from ") + plan.row->table +
@@ -273,8 +347,7 @@ WriteOutcome write(Query& control, const WritePlan& plan) {
         control.openWrite(bound, plan.alsoRead);
     } catch (const CommitLost&) {
         WriteOutcome out;
-        const LostCommit lost = plan.landed ? settleLostCommit(control.connection(), plan.landed)
-                                            : LostCommit::Unknown;
+        const LostCommit lost = plan.landed.settle(control.connection());
         out.status = lost == LostCommit::Saved      ? WriteOutcome::Status::LostSaved
                      : lost == LostCommit::NotSaved ? WriteOutcome::Status::LostNotSaved
                                                     : WriteOutcome::Status::LostUnknown;

@@ -22,6 +22,7 @@
 // The statements sent can be read with QT_LOGGING_RULES="tabel.writes.debug=true".
 #pragma once
 
+#include "data/db_error.h"
 #include "data/lost_writes.h"
 #include "data/row_check.h"
 
@@ -86,6 +87,10 @@ struct WritePart {
                             const QString& returning = {});
     static WritePart remove(const QString& table, const QString& where,
                             const QString& returning = {});
+    // A value taken only when the write goes ahead, e.g. the next number of a sequence
+    // ("select <list>" behind the gate, so nothing is spent on a refused write); list it
+    // (WritePlan::listed) to read it back.
+    static WritePart take(const QString& name, const QString& list);
     WritePart& named(const QString& n) {
         name = n;
         return *this;
@@ -108,6 +113,9 @@ struct ChangedRows {
 };
 
 struct WritePlan {
+    // Every plan says how its writer looks after a lost answer (or that it cannot).
+    explicit WritePlan(Landed l) : landed(std::move(l)) {}
+
     std::optional<SeenTarget> row;
     // Further rows it changes or deletes, locked after row and before the months and cells
     // (each set in the order of its keys), as a writer of one of those rows takes it first:
@@ -124,7 +132,10 @@ struct WritePlan {
     // Read-only parts the checks read, e.g. "days as (select …)".
     QStringList with;
     // The checks: "<expression> as <name>", computed once the locks are held; with the
-    // engine's own ("found", "same", "closed": year * 100 + month or null).
+    // engine's own ("found", "same", "closed": year * 100 + month or null). A check, read-only
+    // part or part named as one of the engine's own ("found", "same", "closed", "refusal",
+    // "told", "checked", "passed", "w0", …) is refused before anything is sent
+    // (std::invalid_argument).
     QStringList columns;
     // Tried in order after the row's and the month's.
     std::vector<Refusal> refusals;
@@ -138,7 +149,7 @@ struct WritePlan {
     // announceOnce and announceEach.
     QStringList announcements;
     // After a lost answer, once connected again: whether the write is in the database.
-    std::function<bool()> landed;
+    Landed landed;
     // When that could not be found out (the server stayed away): the look the copy makes once
     // the server answers again, keeping what it needs by value (data/lost_writes.h). None:
     // the user is only told that the outcome is not known.
@@ -181,33 +192,74 @@ struct WriteOutcome {
     bool refusedWith(int code) const { return status == Status::Refused && refusal == code; }
 };
 
-// A writer's own value for each status of an outcome; a refusal gives the writer's code.
+// A writer's own value for one status of an outcome: a value, or impossible() for a status
+// its plans cannot end in (a month refusal of a plan without months). No default: a writer
+// names every status, by name.
+template <class R> class StatusValue {
+public:
+    StatusValue(R value) : value_(value), possible_(true) {}
+    static StatusValue impossible() { return StatusValue(); }
+    R get() const {
+        if (!possible_) throw DbError(QStringLiteral("Непредвиденный исход записи"));
+        return value_;
+    }
+
+private:
+    StatusValue() = default;
+    R value_{};
+    bool possible_ = false;
+};
+
+// A writer's own value for each status of an outcome, e.g. {.written = R::Written, .gone = …};
+// a refusal gives the writer's code.
 template <class R>
 struct StatusValues {
-    R written, gone, changed, monthClosed, lostSaved, lostNotSaved, lostUnknown;
+    StatusValue<R> written, gone, changed, monthClosed, lostSaved, lostNotSaved, lostUnknown;
 };
 template <class R>
 R valueOf(const WriteOutcome& out, const StatusValues<R>& v) {
     using S = WriteOutcome::Status;
     switch (out.status) {
     case S::Written:
-        return v.written;
+        return v.written.get();
     case S::Gone:
-        return v.gone;
+        return v.gone.get();
     case S::Changed:
-        return v.changed;
+        return v.changed.get();
     case S::MonthClosed:
-        return v.monthClosed;
+        return v.monthClosed.get();
     case S::Refused:
         return R(out.refusal);
     case S::LostSaved:
-        return v.lostSaved;
+        return v.lostSaved.get();
     case S::LostNotSaved:
-        return v.lostNotSaved;
+        return v.lostNotSaved.get();
     case S::LostUnknown:
         break;
     }
-    return v.lostUnknown;
+    return v.lostUnknown.get();
+}
+
+// What became of a write whose answer was lost, as its status says; none for another status.
+std::optional<LostCommit> lostCommitOf(const WriteOutcome& out);
+// Raises DbError with what the user is told of a write that is not in the database, or may
+// not be: its lost answer, or "refused" for a refusal the writer does not word itself.
+void requireWritten(const WriteOutcome& out);
+
+// A writer's own result type R that, besides its refusals, has the values Written, LostSaved,
+// LostNotSaved and LostUnknown: whether the write is in the database, whether its answer was
+// lost, and the message of a lost answer ("" for any other value).
+template <class R> bool isWritten(R result) {
+    return result == R::Written || result == R::LostSaved;
+}
+template <class R> bool isAnswerLost(R result) {
+    return result == R::LostSaved || result == R::LostNotSaved || result == R::LostUnknown;
+}
+template <class R> QString lostText(R result) {
+    if (result == R::LostSaved) return lostCommitText(LostCommit::Saved);
+    if (result == R::LostNotSaved) return lostCommitText(LostCommit::NotSaved);
+    if (result == R::LostUnknown) return lostCommitText(LostCommit::Unknown);
+    return {};
 }
 
 // Locks, checks and writes as one transaction in one round trip on control's connection.

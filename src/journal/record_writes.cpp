@@ -9,9 +9,9 @@
 #include "data/sql_text.h"
 #include "data/texts.h"
 #include "data/write_engine.h"
+#include "timesheet/source_writes.h"
 #include "timesheet/timesheet_table.h"
 
-#include <functional>
 #include <set>
 #include <utility>
 
@@ -46,9 +46,7 @@ SeenCell cellSeen(const data::SeenRow& seen) {
 }
 
 // The record row a write changes or deletes, as seen.
-data::SeenTarget target(qint64 id, const data::SeenRow& seen) {
-    return {QStringLiteral("accounts_dep.smena"), id, {}, seen};
-}
+const QString RecordTable = QStringLiteral("accounts_dep.smena");
 
 // The values of r as the parameters :r_worker, :r_product, :r_operation, :r_price,
 // :r_quantity, :r_rejects, :r_day, :r_shift, :r_colour, :r_hours of q, with :r_today, the day
@@ -92,31 +90,16 @@ void addInputChecks(data::WritePlan& plan, const RecordInput& r, qint64 except) 
                            int(WriteResult::DayOverfilled)}});
 }
 
-// Sends the write and says what became of it.
-WriteResult posted(data::Query& control, data::WritePlan& plan, timesheet::ClosedMonth* closed,
-                   int* dayHours = nullptr, const QList<data::Query*>& shown = {}) {
-    plan.alsoRead = shown;
-    const data::WriteOutcome out = data::write(control, plan);
-    if (closed) *closed = out.closed;
-    if (dayHours && out.refusedWith(int(WriteResult::DayOverfilled)))
-        *dayHours = out.values.value(QStringLiteral("hours")).toInt();
-    using R = WriteResult;
-    return data::valueOf<R>(out, {R::Written, R::RecordGone, R::RecordChanged, R::MonthClosed,
-                                  R::LostSaved, R::LostNotSaved, R::LostUnknown});
-}
-
-// A write of record id that compares with seen: with none, with the row as it is now, again
-// while another copy keeps changing it.
-WriteResult withSeen(data::Query& control, qint64 id, const data::SeenRow& seen,
-                     const std::function<WriteResult(const data::SeenRow&)>& write) {
-    if (!seen.isEmpty()) return write(seen);
-    for (int attempt = 0;; ++attempt) {
-        const data::SeenRow now = currentRecord(control, id);
-        if (now.isEmpty()) return WriteResult::RecordGone;
-        const WriteResult result = write(now);
-        if (result != WriteResult::RecordChanged || attempt >= 3) return result;
-    }
-}
+// What a record's write comes to, as the outcome of the engine says.
+const timesheet::SourceResults<WriteResult> Results{
+    .statuses = {.written = WriteResult::Written,
+                 .gone = WriteResult::RecordGone,
+                 .changed = WriteResult::RecordChanged,
+                 .monthClosed = WriteResult::MonthClosed,
+                 .lostSaved = WriteResult::LostSaved,
+                 .lostNotSaved = WriteResult::LostNotSaved,
+                 .lostUnknown = WriteResult::LostUnknown},
+    .dayOverfilled = WriteResult::DayOverfilled};
 
 } // namespace
 
@@ -139,11 +122,9 @@ QString refusalText(WriteResult result, const timesheet::ClosedMonth& closed, in
                               "ничего не записано. Журнал перечитан: проверьте позицию и "
                               "повторите действие, если оно ещё нужно.");
     case WriteResult::LostSaved:
-        return data::lostCommitText(data::LostCommit::Saved);
     case WriteResult::LostNotSaved:
-        return data::lostCommitText(data::LostCommit::NotSaved);
     case WriteResult::LostUnknown:
-        return data::lostCommitText(data::LostCommit::Unknown);
+        return data::lostText(result);
     case WriteResult::DayOverfilled:
         return timesheet::dayOverfilledText(QStringLiteral("Время"), dayHours);
     case WriteResult::MonthClosed:
@@ -159,10 +140,6 @@ QString rejectsAboveQuantityText(double quantity, int rejects) {
     return QStringLiteral("Поле «Брак» (%1) не может быть больше поля «Кол-во» (%2).")
         .arg(rejects)
         .arg(data::sql::general(quantity));
-}
-
-bool isWritten(WriteResult result) {
-    return result == WriteResult::Written || result == WriteResult::LostSaved;
 }
 
 ShownRecord::ShownRecord(data::Query& list, int shift)
@@ -195,11 +172,6 @@ void ShownRecord::put(WriteResult result) {
     if (id == 0) return; // a new record refused: the list is as it was
     if (!list_.putRow(QStringLiteral("id"), id, row_, TDataModule6::journalOrder(shift_)))
         list_.refresh();
-}
-
-bool isAnswerLost(WriteResult result) {
-    return result == WriteResult::LostSaved || result == WriteResult::LostNotSaved ||
-           result == WriteResult::LostUnknown;
 }
 
 const QStringList SeenFields{"data", "smena", "w_id",  "i_id", "o_id", "cena", "kol_vo",
@@ -276,7 +248,8 @@ WriteResult added(data::Query& control, const RecordInput& r, qint64 id, const Q
     const Cell cell = cellOf(r);
     bindRecord(control, r);
     control.setParam(QStringLiteral("r_mark"), mark);
-    data::WritePlan plan;
+    // an equal record is refused, so one that holds these values is this one
+    data::WritePlan plan(data::Landed([&] { return recordThere(control, "ok=:r_mark"); }));
     addInputChecks(plan, r, 0);
     if (id > 0)
         plan.refusals.push_back({"exists (select 1 from accounts_dep.smena where id=" +
@@ -284,19 +257,19 @@ WriteResult added(data::Query& control, const RecordInput& r, qint64 id, const Q
                                  int(WriteResult::Duplicate)});
     timesheet::addCells(
         plan, {cell}, {},
-        {data::WritePart::insert(
-             "accounts_dep.SMENA", QString(id > 0 ? "id, " : "") +
-                                       "w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
-                                       "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, "
-                                       "id_gds_use, id_cons_use",
+        {.part = data::WritePart::insert(
+             "accounts_dep.SMENA",
+             QString(id > 0 ? "id, " : "") +
+                 "w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, "
+                 "time, vvod,ok, prize, id_doc, id_doc_item, f_gds_qty_use, "
+                 "id_gds_use, id_cons_use",
              (id > 0 ? integer(id) + ", " : QString()) +
                  ":r_worker, :r_product, :r_operation, :r_price, :r_quantity, :r_rejects, "
                  ":r_day, :r_shift, :r_colour, :r_hours, :r_today, :r_mark, 0, 0, 0, 0, 0, 0"),
-         {}, false, &control.connection()});
-    // an equal record is refused, so one that holds these values is this one
-    plan.landed = [&] { return recordThere(control, "ok=:r_mark"); };
+         .deletes = false,
+         .from = &control.connection()});
     plan.lookLater = laterLook(control, r, QStringLiteral("ok=:r_mark"));
-    return posted(control, plan, closed, dayHours, shown);
+    return timesheet::postSource(control, plan, Results, closed, dayHours, shown);
 }
 } // namespace
 
@@ -320,41 +293,50 @@ WriteResult changeRecord(data::Query& control, qint64 id, const RecordInput& r,
         "kol_vo=:r_quantity, brak=:r_rejects, data=:r_day, smena=:r_shift, color=:r_colour, "
         "time=:r_hours, vvod=:r_today, prize=0, id_doc=0, id_doc_item=0, f_gds_qty_use=0, "
         "id_gds_use=0, id_cons_use=0";
-    return withSeen(control, id, seen, [&](const data::SeenRow& as) {
-        // the cell the record leaves is the one seen: a row that is no longer so is refused
-        const SeenCell old = cellSeen(as);
-        data::WritePlan plan;
-        plan.row = target(id, as);
-        plan.months = old.months;
-        addInputChecks(plan, r, id);
-        timesheet::addCells(plan, {cell}, old.cells,
-                            {data::WritePart::update("accounts_dep.SMENA", set,
-                                                     "id=" + integer(id)),
-                             "id=" + integer(id), false, &control.connection()});
-        bindRecord(control, r);
-        plan.landed = [&] { return recordThere(control, "id=" + integer(id)); };
-        plan.lookLater = laterLook(control, r, "id=" + integer(id));
-        return posted(control, plan, closed, dayHours, shown);
-    });
+    return timesheet::withSeen<WriteResult>(
+        control, id, seen, currentRecord, WriteResult::RecordGone, WriteResult::RecordChanged,
+        [&](const data::SeenRow& as) {
+            // the cell the record leaves is the one seen: a row that is no longer so is refused
+            const SeenCell old = cellSeen(as);
+            data::WritePlan plan(
+                data::Landed([&] { return recordThere(control, "id=" + integer(id)); }));
+            plan.row = data::SeenTarget{RecordTable, id, {}, as};
+            plan.months = old.months;
+            addInputChecks(plan, r, id);
+            timesheet::addCells(
+                plan, {cell}, old.cells,
+                {.part = data::WritePart::update("accounts_dep.SMENA", set, "id=" + integer(id)),
+                 .replaced = "id=" + integer(id),
+                 .deletes = false,
+                 .from = &control.connection()});
+            bindRecord(control, r);
+            plan.lookLater = laterLook(control, r, "id=" + integer(id));
+            return timesheet::postSource(control, plan, Results, closed, dayHours, shown);
+        });
 }
 
 WriteResult deleteRecord(data::Query& control, qint64 id, const data::SeenRow& seen,
                          timesheet::ClosedMonth* closed, const QList<data::Query*>& shown) {
-    return withSeen(control, id, seen, [&](const data::SeenRow& as) {
-        const SeenCell old = cellSeen(as);
-        data::WritePlan plan;
-        plan.row = target(id, as);
-        plan.months = old.months;
-        timesheet::addCells(plan, {}, old.cells,
-                            {data::WritePart::remove("accounts_dep.smena", "id=" + integer(id)),
-                             "id=" + integer(id), true, &control.connection()});
-        plan.landed = [&] {
-            return data::lookupIn(control,
-                                  "select id from accounts_dep.smena where id=" + integer(id), "id")
-                .isNull();
-        };
-        return posted(control, plan, closed, nullptr, shown);
-    });
+    return timesheet::withSeen<WriteResult>(
+        control, id, seen, currentRecord, WriteResult::RecordGone, WriteResult::RecordChanged,
+        [&](const data::SeenRow& as) {
+            const SeenCell old = cellSeen(as);
+            data::WritePlan plan(data::Landed([&] {
+                return data::lookupIn(control,
+                                      "select id from accounts_dep.smena where id=" + integer(id),
+                                      "id")
+                    .isNull();
+            }));
+            plan.row = data::SeenTarget{RecordTable, id, {}, as};
+            plan.months = old.months;
+            timesheet::addCells(
+                plan, {}, old.cells,
+                {.part = data::WritePart::remove("accounts_dep.smena", "id=" + integer(id)),
+                 .replaced = "id=" + integer(id),
+                 .deletes = true,
+                 .from = &control.connection()});
+            return timesheet::postSource(control, plan, Results, closed, nullptr, shown);
+        });
 }
 
 WriteResult markRecord(data::Query& control, qint64 id, const QString& mark,
@@ -365,8 +347,14 @@ WriteResult markRecord(data::Query& control, qint64 id, const QString& mark,
     const QString set = QStringLiteral("ok=:r_mark");
     auto write = [&](const data::SeenRow& as) {
         // only the day is compared: it names the month locked
-        data::WritePlan plan;
-        plan.row = target(id, as);
+        data::WritePlan plan(data::Landed([&] {
+            return data::lookupIn(control,
+                                  "select count(*) as cnt from accounts_dep.smena where id=" +
+                                      integer(id) + " and " + set,
+                                  "cnt")
+                       .toLongLong() > 0;
+        }));
+        plan.row = data::SeenTarget{RecordTable, id, {}, as};
         plan.months = cellSeen(as).months;
         plan.parts = {data::WritePart::update("accounts_dep.smena", set, "id=" + integer(id),
                                               "data, smena")
@@ -377,14 +365,7 @@ WriteResult markRecord(data::Query& control, qint64 id, const QString& mark,
                                QStringLiteral("to_char(data, 'YYYY-MM-DD')"),
                                QStringLiteral("cast(smena as text)")),
             QStringLiteral("marked"));
-        plan.landed = [&] {
-            return data::lookupIn(control,
-                                  "select count(*) as cnt from accounts_dep.smena where id=" +
-                                      integer(id) + " and " + set,
-                                  "cnt")
-                       .toLongLong() > 0;
-        };
-        return posted(control, plan, closed, nullptr, shown);
+        return timesheet::postSource(control, plan, Results, closed, nullptr, shown);
     };
     if (day.isValid()) {
         const data::SeenRow asShown{{QStringLiteral("data")}, {QVariant(day)}};

@@ -69,8 +69,8 @@ QString refusalText(WriteResult result, const timesheet::ClosedMonth& closed = {
 // The refusal of more rejects than pieces, naming both fields, with the typed values when
 // given.
 QString rejectsAboveQuantityText(double quantity = 0, int rejects = -1);
-// True when the record is written (Written, LostSaved).
-bool isWritten(WriteResult result);
+// isWritten(result): the record is written (Written, LostSaved).
+using data::isWritten;
 
 // The record's own fields a list shows, which a change or deletion compares.
 extern const QStringList SeenFields;
@@ -86,7 +86,7 @@ data::SeenRow currentRecord(data::Query& control, qint64 id);
 // refused with DayOverfilled gives through dayHours the hours the day's cell held without it.
 // The lists of shown are read again in the write's own exchange, after it, whatever became of
 // it; they keep what they showed when the answer is lost (isAnswerLost()).
-bool isAnswerLost(WriteResult result);
+using data::isAnswerLost;
 
 // The one record a journal list shows after a write, read in the write's own exchange, so
 // that the list puts it in place (or takes it away) instead of being read whole again.

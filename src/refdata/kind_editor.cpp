@@ -51,14 +51,14 @@ void TForm9::Button1Click() {
         Seen = row.seen;
         if (!done) return;
     } else if (Tag == ui::NewRow) {
-        kinds.insert();
-        try {
-            kinds.setField("vid", name);
-            kinds.post();
-        } catch (...) {
-            kinds.cancel(); // the list goes back to what the database holds
-            throw;
-        }
+        // no other kind bears the name in any letter case: the duplicate check refused it
+        const refdata::RowWrite result = refdata::insertRows(
+            control,
+            {data::WritePart::insert(QStringLiteral("accounts_dep.vid_oper"), QStringLiteral("vid"),
+                                     QStringLiteral("(:k_name)::varchar"))},
+            refdata::onlyRowThere(control, QStringLiteral("accounts_dep.vid_oper"),
+                                  QStringLiteral("upper(vid)=:k_upper")));
+        if (!refdata::settleInsert(result, refdata::RowKind::Kind)) return;
     } else {
         return;
     }

@@ -60,9 +60,14 @@ void TForm8::Button3Click() {
     data::Query& kinds = DataModule6->Vid_oper;
     if (!hasRow()) return;
     if (!ui::askYesNo(QStringLiteral("Удалить вид операции?"), QStringLiteral("Удаление"))) return;
-    if (const refdata::RowWrite r = refdata::deleteRow(DataModule6->Control, QStringLiteral("accounts_dep.vid_oper"), kinds.asInt("id"));
+    // deleted as the list shows it: a kind renamed meanwhile stays
+    const refdata::SeenReference row{QStringLiteral("accounts_dep.vid_oper"),
+                                     kinds.asInt("id"),
+                                     {},
+                                     data::SeenRow::of(kinds, {QStringLiteral("vid")})};
+    if (const refdata::RowWrite r = refdata::deleteRow(DataModule6->Control, row);
         r != refdata::RowWrite::Written)
-        ui::error(refdata::refusalText(r, refdata::RowKind::Kind));
+        ui::error(refdata::deletionText(r, refdata::RowKind::Kind));
     kinds.close();
     kinds.open();
 }

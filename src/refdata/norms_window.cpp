@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -29,13 +30,14 @@ TForm22::TForm22(QWidget* parent) : refdata::CentredWindow(parent) {
     norm->beforePost = [this](data::Query& q) {
         if (q.state() == data::Query::State::Insert) q.setField("o_id", OperId);
     };
-    // a row another user changed or deleted since it was read is not written over
-    norm->setCheckedEdits(true);
+    // a row another user changed or deleted since it was read is neither written over nor
+    // deleted
     norm->onConflict = [this](data::Query&, bool deleted) {
         conflict_ = true;
-        ui::error(
-            refdata::refusalText(deleted ? refdata::RowWrite::Gone : refdata::RowWrite::Changed,
-                                 refdata::RowKind::Norm));
+        const refdata::RowWrite result =
+            deleted ? refdata::RowWrite::Gone : refdata::RowWrite::Changed;
+        ui::error(removing_ ? refdata::deletionText(result, refdata::RowKind::Norm)
+                            : refdata::refusalText(result, refdata::RowKind::Norm));
         // a post that moving to another row made: re-read once the move is over
         QTimer::singleShot(0, this, ui::guard([this] { reReadAfterConflict(); }));
     };
@@ -182,9 +184,11 @@ void TForm22::Button2Click() {
     if (!norm->active()) return;
     DBGrid1->commitEdit();
     // the last row stays, and so does what was typed into it
-    if (norm->recordCount() > 1)
+    if (norm->recordCount() > 1) {
+        removing_ = true;
+        const auto over = qScopeGuard([this] { removing_ = false; });
         norm->remove();
-    else
+    } else
         storePending();
     norm->refresh();
 }

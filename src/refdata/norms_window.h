@@ -47,6 +47,7 @@ private:
     // After a row another user changed or deleted was refused: the rows as they are now.
     void reReadAfterConflict();
     bool conflict_ = false;
+    bool removing_ = false; // a conflict met by "Удалить", not by storing a row
 };
 
 extern TForm22* Form22;

@@ -128,17 +128,19 @@ void TForm10::Button1Click() {
                 QStringLiteral("select count(ID) as cnt from accounts_dep.OPER") + same, duplicate))
             return;
         // the operation with its first norm row, so that the list shows it at once
-        if (!refdata::insertRows(
-                DataModule6->Control,
-                {data::WritePart::insert(QStringLiteral("accounts_dep.oper"),
-                                         QStringLiteral("vid, naimen, i_id, cena_new"),
-                                         kind + QStringLiteral(", ") + data::sql::integer(stage) +
-                                             QStringLiteral(", ") + product + QStringLiteral(", 0"),
-                                         {}, QStringLiteral("id"))
-                     .named(QStringLiteral("made")),
-                 data::WritePart::insert(QStringLiteral("accounts_dep.norm"), NormColumns,
-                                         normValues(*price) + QStringLiteral(" from made"))}))
-            ui::error(data::lostCommitText(data::LostCommit::Unknown));
+        const refdata::RowWrite result = refdata::insertRows(
+            DataModule6->Control,
+            {data::WritePart::insert(QStringLiteral("accounts_dep.oper"),
+                                     QStringLiteral("vid, naimen, i_id, cena_new"),
+                                     kind + QStringLiteral(", ") + data::sql::integer(stage) +
+                                         QStringLiteral(", ") + product + QStringLiteral(", 0"),
+                                     {}, QStringLiteral("id"))
+                 .named(QStringLiteral("made")),
+             data::WritePart::insert(QStringLiteral("accounts_dep.norm"), NormColumns,
+                                     normValues(*price) + QStringLiteral(" from made"))},
+            refdata::onlyRowThere(DataModule6->Control, QStringLiteral("accounts_dep.oper"),
+                                  same.mid(QStringLiteral(" where ").size())));
+        if (!refdata::settleInsert(result, refdata::RowKind::Operation)) return;
     } else if (Tag == ui::ChangeRow) {
         if (DataModule6->CheckDuplicate(
                 QStringLiteral("select count(*) as cnt from accounts_dep.OPER") + same +

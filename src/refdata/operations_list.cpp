@@ -139,10 +139,15 @@ void TForm4::Button3Click() {
     data::Query& oper = DataModule6->Oper;
     if (!hasRow()) return;
     if (!ui::askYesNo(QStringLiteral("Удалить операцию?"), QStringLiteral("Удаление"))) return;
-    if (const refdata::RowWrite r = refdata::deleteRow(
-            DataModule6->Control, QStringLiteral("accounts_dep.oper"), oper.asInt("id"));
+    // deleted as the list shows it, as the operation editor compares it
+    const refdata::SeenReference row{
+        QStringLiteral("accounts_dep.oper"), oper.asInt("id"),
+        QStringLiteral("vid as oper_vid, naimen, i_id"),
+        data::SeenRow::of(
+            oper, {QStringLiteral("oper_vid"), QStringLiteral("naimen"), QStringLiteral("i_id")})};
+    if (const refdata::RowWrite r = refdata::deleteRow(DataModule6->Control, row);
         r != refdata::RowWrite::Written)
-        ui::error(refdata::refusalText(r, refdata::RowKind::Operation));
+        ui::error(refdata::deletionText(r, refdata::RowKind::Operation));
     oper.close();
     oper.open();
 }

@@ -2,6 +2,7 @@
 
 #include "data/query.h"
 #include "data/sql_text.h"
+#include "data/texts.h"
 #include "data/write_engine.h"
 #include "timesheet/timesheet_month.h"
 
@@ -15,15 +16,6 @@ namespace {
 
 QString records(qint64 product) {
     return QStringLiteral("from accounts_dep.smena s where s.i_id=") + integer(product);
-}
-
-// Russian plural of "запись смены" after n.
-QString recordWord(qint64 n) {
-    const qint64 tens = n % 100, ones = n % 10;
-    if (tens >= 11 && tens <= 14) return QStringLiteral("записей смен");
-    if (ones == 1) return QStringLiteral("запись смены");
-    if (ones >= 2 && ones <= 4) return QStringLiteral("записи смен");
-    return QStringLiteral("записей смен");
 }
 
 // The records that are not among those read: a record added, moved or with its cell changed
@@ -97,14 +89,21 @@ QString recordsText(const ProductUse& use) {
         title = title.left(1).toLower() + title.mid(1);
         months << title + QStringLiteral(" — ") + QString::number(n);
     }
-    return QString::number(use.records) + u' ' + recordWord(use.records) + QStringLiteral(": ") +
-           months.join(QStringLiteral(", "));
+    return data::text::counted(use.records, {"запись смены", "записи смен", "записей смен"}) +
+           QStringLiteral(": ") + months.join(QStringLiteral(", "));
 }
 
 ProductDeletion deleteProduct(data::Query& control, const ProductUse& use, bool operations,
                               bool product, timesheet::ClosedMonth* closed) {
     const QString key = integer(use.product);
-    data::WritePlan plan;
+    // after a lost answer: the product gone, or else its operations
+    const QString there =
+        product
+            ? QStringLiteral("select count(*) as cnt from cmn_gds_and_srv.gds_and_srv where id=")
+            : QStringLiteral("select count(*) as cnt from accounts_dep.oper where i_id=");
+    data::WritePlan plan(data::Landed([&] {
+        return data::lookupIn(control, there + key, QStringLiteral("cnt")).toLongLong() == 0;
+    }));
     for (const auto& [month, n] : use.recordsByMonth)
         if (month.second != 0) plan.months.insert(month);
     if (operations)
@@ -122,35 +121,26 @@ ProductDeletion deleteProduct(data::Query& control, const ProductUse& use, bool 
         plan.columns << strayRecords(use) + QStringLiteral(" as stray");
         plan.refusals = {{QStringLiteral("stray>0"), int(ProductDeletion::RecordsChanged)}};
         timesheet::addCells(plan, {}, use.cells,
-                            {data::WritePart::remove(QStringLiteral("accounts_dep.smena"),
-                                                     QStringLiteral("i_id=") + key),
-                             QStringLiteral("i_id=") + key, true, &control.connection()});
+                            {.part = data::WritePart::remove(QStringLiteral("accounts_dep.smena"),
+                                                             QStringLiteral("i_id=") + key),
+                             .replaced = QStringLiteral("i_id=") + key,
+                             .deletes = true,
+                             .from = &control.connection()});
         plan.parts.push_back(data::WritePart::remove(QStringLiteral("cmn_gds_and_srv.gds_and_srv"),
                                                      QStringLiteral("id=") + key));
-        plan.landed = [&] {
-            return data::lookupIn(control,
-                                  QStringLiteral("select count(*) as cnt from "
-                                                 "cmn_gds_and_srv.gds_and_srv where id=") +
-                                      key,
-                                  QStringLiteral("cnt"))
-                       .toLongLong() == 0;
-        };
-    } else {
-        plan.landed = [&] {
-            return data::lookupIn(control,
-                                  QStringLiteral("select count(*) as cnt from accounts_dep.oper "
-                                                 "where i_id=") +
-                                      key,
-                                  QStringLiteral("cnt"))
-                       .toLongLong() == 0;
-        };
     }
     if (plan.parts.empty()) return ProductDeletion::Deleted;
     const data::WriteOutcome out = data::write(control, plan);
     if (closed) *closed = out.closed;
     using D = ProductDeletion;
-    return data::valueOf<D>(out, {D::Deleted, D::ProductGone, D::RecordsChanged, D::MonthClosed,
-                                  D::Deleted, D::Lost, D::Lost});
+    // the product is not compared field by field: it is there or gone
+    return data::valueOf<D>(out, {.written = D::Deleted,
+                                  .gone = D::ProductGone,
+                                  .changed = data::StatusValue<D>::impossible(),
+                                  .monthClosed = D::MonthClosed,
+                                  .lostSaved = D::Deleted,
+                                  .lostNotSaved = D::LostNotDeleted,
+                                  .lostUnknown = D::Lost});
 }
 
 QString deletionText(ProductDeletion result, const timesheet::ClosedMonth& closed) {
@@ -165,6 +155,8 @@ QString deletionText(ProductDeletion result, const timesheet::ClosedMonth& close
     case ProductDeletion::RecordsChanged:
         return QStringLiteral("Пока шло удаление, другой пользователь изменил записи смен по "
                               "изделию; ничего не удалено. Удалите изделие ещё раз.");
+    case ProductDeletion::LostNotDeleted:
+        return data::lostCommitText(data::LostCommit::NotSaved);
     case ProductDeletion::Lost:
         break;
     }

@@ -39,6 +39,7 @@ enum class ProductDeletion {
     MonthClosed,    // a record lies in a closed month (closed: which)
     ProductGone,    // another user deleted the product meanwhile
     RecordsChanged, // another user added, moved or deleted a record of the product meanwhile
+    LostNotDeleted, // the connection went at the commit, and nothing was deleted
     Lost,           // the connection went and whether it is deleted is not known
 };
 

@@ -100,13 +100,15 @@ void TForm7::Button1Click() {
 
     data::Query& izdel = DataModule6->Izdel;
     if (Tag == ui::NewRow) {
-        if (!refdata::insertRows(
-                DataModule6->Control,
-                {data::WritePart::insert(
-                    QStringLiteral("cmn_gds_and_srv.gds_and_srv"),
-                    QStringLiteral("s_caption, s_description, id_msm_bs, massa, id_class_item"),
-                    QStringLiteral("(:p_mark)::varchar, '', 6, :p_rate, ") + classKey)}))
-            ui::error(data::lostCommitText(data::LostCommit::Unknown));
+        const refdata::RowWrite result = refdata::insertRows(
+            control,
+            {data::WritePart::insert(
+                QStringLiteral("cmn_gds_and_srv.gds_and_srv"),
+                QStringLiteral("s_caption, s_description, id_msm_bs, massa, id_class_item"),
+                QStringLiteral("(:p_mark)::varchar, '', 6, :p_rate, ") + classKey)},
+            refdata::onlyRowThere(control, QStringLiteral("accounts_dep.izdel"),
+                                  QStringLiteral("upper(marka)=:p_upper")));
+        if (!refdata::settleInsert(result, refdata::RowKind::Product)) return;
     } else if (Tag == ui::ChangeRow) {
         const QString caption = QStringLiteral("s_caption=:p_mark");
         const QString values = QStringLiteral("massa=:p_rate, id_class_item=") + classKey;

@@ -48,8 +48,13 @@ Named named(RowKind kind) {
 // A reference write has no month and no refusal of its own.
 RowWrite outcomeOf(const data::WriteOutcome& out) {
     using R = RowWrite;
-    return data::valueOf<R>(out, {R::Written, R::Gone, R::Changed, R::LostUnknown, R::LostSaved,
-                                  R::LostNotSaved, R::LostUnknown});
+    return data::valueOf<R>(out, {.written = R::Written,
+                                  .gone = R::Gone,
+                                  .changed = R::Changed,
+                                  .monthClosed = data::StatusValue<R>::impossible(),
+                                  .lostSaved = R::LostSaved,
+                                  .lostNotSaved = R::LostNotSaved,
+                                  .lostUnknown = R::LostUnknown});
 }
 
 QString select(const SeenReference& row) {
@@ -74,17 +79,19 @@ QString refusalText(RowWrite result, RowKind kind) {
                               "легли поверх.")
             .arg(n.what, n.changed);
     case RowWrite::LostSaved:
-        return data::lostCommitText(data::LostCommit::Saved);
     case RowWrite::LostNotSaved:
-        return data::lostCommitText(data::LostCommit::NotSaved);
     case RowWrite::LostUnknown:
-        return data::lostCommitText(data::LostCommit::Unknown);
+        return data::lostText(result);
     }
     return {};
 }
 
-bool isWritten(RowWrite result) {
-    return result == RowWrite::Written || result == RowWrite::LostSaved;
+QString deletionText(RowWrite result, RowKind kind) {
+    if (result != RowWrite::Changed) return refusalText(result, kind);
+    const Named n = named(kind);
+    return QStringLiteral("%1 %2 другим пользователем, пока список был открыт; ничего не "
+                          "удалено. Список перечитан; удалите ещё раз, если удалить всё же нужно.")
+        .arg(n.what, n.changed);
 }
 
 data::SeenRow currentRow(data::Query& control, const SeenReference& row) {
@@ -97,40 +104,48 @@ data::SeenRow currentRow(data::Query& control, const SeenReference& row) {
 
 RowWrite updateRow(data::Query& control, const SeenReference& row, const QString& set,
                    const QString& written) {
-    data::WritePlan plan;
-    plan.row = row;
-    plan.parts = {data::WritePart::update(row.table, set, "id=" + integer(row.id))};
-    plan.landed = [&] {
+    data::WritePlan plan(data::Landed([&] {
         return data::lookupIn(control,
                               "select count(*) as cnt from " + row.table +
                                   " where id=" + integer(row.id) + " and " + written,
                               "cnt")
                    .toLongLong() > 0;
-    };
+    }));
+    plan.row = row;
+    plan.parts = {data::WritePart::update(row.table, set, "id=" + integer(row.id))};
     return outcomeOf(data::write(control, plan));
 }
 
-
-RowWrite deleteRow(data::Query& control, const QString& table, qint64 id) {
-    data::WritePlan plan;
-    plan.row = SeenReference{table, id, {}, {}};
-    // a household entry being written for the worker holds it
-    if (table.compare(QLatin1String("accounts_dep.person"), Qt::CaseInsensitive) == 0)
-        plan.rowLocks << data::workerLockKey(id);
-    plan.parts = {data::WritePart::remove(table, "id=" + integer(id))};
-    plan.landed = [&] {
+RowWrite deleteRow(data::Query& control, const SeenReference& row) {
+    const QString& table = row.table;
+    const qint64 id = row.id;
+    data::WritePlan plan(data::Landed([&] {
         return data::lookupIn(control,
                               "select count(*) as cnt from " + table + " where id=" + integer(id),
                               "cnt")
                    .toLongLong() == 0;
-    };
+    }));
+    plan.row = row;
+    // a household entry being written for the worker holds it
+    if (table.compare(QLatin1String("accounts_dep.person"), Qt::CaseInsensitive) == 0)
+        plan.rowLocks << data::workerLockKey(id);
+    plan.parts = {data::WritePart::remove(table, "id=" + integer(id))};
     return outcomeOf(data::write(control, plan));
 }
 
-bool insertRows(data::Query& control, const std::vector<data::WritePart>& parts) {
-    data::WritePlan plan;
+RowWrite insertRows(data::Query& control, const std::vector<data::WritePart>& parts,
+                    const data::Landed& landed) {
+    data::WritePlan plan(landed);
     plan.parts = parts;
-    return data::write(control, plan).written();
+    return outcomeOf(data::write(control, plan));
+}
+
+data::Landed onlyRowThere(data::Query& control, const QString& table, const QString& where) {
+    return data::Landed([&control, table, where] {
+        return data::lookupIn(control, "select count(*) as cnt from " + table + " where " + where,
+                              "cnt")
+                   .toLongLong() > 0;
+    });
 }
 
 bool settleUpdate(RowWrite result, RowKind kind, data::Query& list, data::Query& control,
@@ -140,6 +155,12 @@ bool settleUpdate(RowWrite result, RowKind kind, data::Query& list, data::Query&
     if (result == RowWrite::Changed) row.seen = currentRow(control, row);
     if ((result == RowWrite::Gone || result == RowWrite::Changed) && list.active()) list.refresh();
     return result == RowWrite::LostSaved;
+}
+
+bool settleInsert(RowWrite result, RowKind kind) {
+    if (result == RowWrite::Written) return true;
+    ui::error(refusalText(result, kind));
+    return result != RowWrite::LostNotSaved;
 }
 
 QString checkNormPrice(double price) {

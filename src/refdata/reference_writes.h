@@ -33,8 +33,8 @@ enum class RowWrite {
 
 // The Russian message of a refusal, naming what the row is; "" for Written.
 QString refusalText(RowWrite result, RowKind kind);
-// True when the row holds the change (Written, LostSaved).
-bool isWritten(RowWrite result);
+// isWritten(result): the row holds the change (Written, LostSaved).
+using data::isWritten;
 
 // A reference row as an editor opened it: the table written (e.g. "accounts_dep.person"),
 // the key, how the table gives each of seen's fields ("s_caption as marka, massa"; empty: by
@@ -52,18 +52,30 @@ RowWrite updateRow(data::Query& control, const SeenReference& row, const QString
 
 // A new reference row: "insert into <table>(<columns>) select <values>", where values may
 // read the rows of earlier parts. Every part is written, or none (a statement the server
-// refuses raises data::DbError); true when written, false when the answer was lost and the
-// row may or may not be there.
-bool insertRows(data::Query& control, const std::vector<data::WritePart>& parts);
+// refuses raises data::DbError); landed: how to find it after a lost answer. Written, or
+// one of the lost outcomes.
+RowWrite insertRows(data::Query& control, const std::vector<data::WritePart>& parts,
+                    const data::Landed& landed);
+// The landed of a new row that is the only one of its table holding what where says (a
+// duplicate check refused every other before it was written).
+data::Landed onlyRowThere(data::Query& control, const QString& table, const QString& where);
 
-// Deletes row id of table; Gone when another user deleted it first.
-RowWrite deleteRow(data::Query& control, const QString& table, qint64 id);
+// Deletes the row as a list showed it: Gone when another user deleted it first, Changed (and
+// nothing deleted) when another user changed it since the list read it.
+RowWrite deleteRow(data::Query& control, const SeenReference& row);
+// The Russian message of a deletion refused (deletionText(Changed) says the row stays);
+// refusalText for the rest.
+QString deletionText(RowWrite result, RowKind kind);
 
 // After updateRow in an editor: tells the user what became of the change, re-reads list
 // when another user got to the row first, and takes the row as it is now as seen, so the
 // next save writes over the other user's change on purpose. True when the editor may close.
 bool settleUpdate(RowWrite result, RowKind kind, data::Query& list, data::Query& control,
                   SeenReference& row);
+
+// After insertRows in an editor: tells the user what became of a lost answer. True when the
+// editor may close: written, or perhaps written; one known not to be keeps what was typed.
+bool settleInsert(RowWrite result, RowKind kind);
 
 // Most a norm price may be: more than the department ever pays for one piece.
 constexpr double MaxNormPrice = 1000000;

@@ -87,12 +87,14 @@ void TForm2::Button1Click() {
     DataModule6->Control.setParam(QStringLiteral("w_fio"), name);
     DataModule6->Control.setParam(QStringLiteral("w_position"), position);
     if (Tag == ui::NewRow) {
-        if (!refdata::insertRows(DataModule6->Control,
-                                 {data::WritePart::insert(QStringLiteral("accounts_dep.person"),
-                                                          QStringLiteral("fio, s_staffpos_hl"),
-                                                          QStringLiteral("(:w_fio)::varchar, "
-                                                                         "(:w_position)::varchar"))}))
-            ui::error(data::lostCommitText(data::LostCommit::Unknown));
+        // two workers may bear one name: a new one cannot be told from another by it
+        const refdata::RowWrite result = refdata::insertRows(
+            DataModule6->Control,
+            {data::WritePart::insert(QStringLiteral("accounts_dep.person"),
+                                     QStringLiteral("fio, s_staffpos_hl"),
+                                     QStringLiteral("(:w_fio)::varchar, (:w_position)::varchar"))},
+            data::Landed::cannotLook());
+        if (!refdata::settleInsert(result, refdata::RowKind::Worker)) return;
     } else if (Tag == ui::ChangeRow) {
         const QString fio = QStringLiteral("fio=:w_fio");
         const QString pos = QStringLiteral("s_staffpos_hl=:w_position");

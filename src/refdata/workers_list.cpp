@@ -77,8 +77,14 @@ void TForm5::Button3Click() {
     data::Query& workers = DataModule6->Workers;
     if (!hasRow()) return;
     if (!ui::askYesNo(QStringLiteral("Удалить работника?"), QStringLiteral("Удаление"))) return;
-    if (const refdata::RowWrite r = refdata::deleteRow(DataModule6->Control, QStringLiteral("accounts_dep.person"), workers.asInt("id"));
+    // deleted as the list shows it, as the worker editor compares it
+    const refdata::SeenReference row{
+        QStringLiteral("accounts_dep.person"),
+        workers.asInt("id"),
+        {},
+        data::SeenRow::of(workers, {QStringLiteral("fio"), QStringLiteral("s_staffpos_hl")})};
+    if (const refdata::RowWrite r = refdata::deleteRow(DataModule6->Control, row);
         r != refdata::RowWrite::Written)
-        ui::error(refdata::refusalText(r, refdata::RowKind::Worker));
+        ui::error(refdata::deletionText(r, refdata::RowKind::Worker));
     workers.refresh();
 }

@@ -94,22 +94,18 @@ void saveHeading(data::Query& control, const Heading& heading) {
     const QString department = heading.department.trimmed().left(255);
     control.setParam(QStringLiteral("h_organisation"), organisation);
     control.setParam(QStringLiteral("h_department"), department);
-    data::WritePlan plan;
+    data::WritePlan plan(data::Landed([&] {
+        const std::optional<Heading> now = storedHeading(control);
+        return now && *now == Heading{organisation, department};
+    }));
     plan.parts = {data::WritePart::insert(
         QStringLiteral("accounts_dep.settings"), QStringLiteral("name, value"),
         QStringLiteral("v.name, v.value from (values ('organisation', (:h_organisation)::text), "
                        "('department', (:h_department)::text)) v(name, value)"))};
     plan.parts.front().tail =
         QStringLiteral("on conflict (name) do update set value=excluded.value");
-    plan.landed = [&] {
-        const std::optional<Heading> now = storedHeading(control);
-        return now && *now == Heading{organisation, department};
-    };
     const data::WriteOutcome out = data::write(control, plan);
-    if (out.written()) return;
-    throw data::DbError(data::lostCommitText(out.status == data::WriteOutcome::Status::LostNotSaved
-                                                 ? data::LostCommit::NotSaved
-                                                 : data::LostCommit::Unknown));
+    data::requireWritten(out);
 }
 
 const QStringList& signatureLines() {

@@ -154,7 +154,17 @@ CalendarWrite writeCalendarLoad(data::Query& control, const CalendarLoad& load) 
     const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     const auto date = [](const QDate& d) { return quoted(data::sql::date(d)) + "::date"; };
     QStringList stored, removed, storedCheck;
-    data::WritePlan plan;
+    // after a lost answer: whether the year holds what the file says for the changed dates
+    data::WritePlan plan(data::Landed([&] {
+        const DaysOff there =
+            readDaysOff(control, QDate(load.year, 1, 1), QDate(load.year, 12, 31));
+        for (const CalendarChange& c : load.changes) {
+            CalendarDay now = there.facts(c.after.day);
+            now.day = c.after.day;
+            if (!(now == c.after)) return false;
+        }
+        return true;
+    }));
     for (const CalendarChange& c : load.changes) {
         const CalendarDay& d = c.after;
         plan.months.insert({d.day.year(), d.day.month()});
@@ -186,17 +196,6 @@ CalendarWrite writeCalendarLoad(data::Query& control, const CalendarLoad& load) 
     for (const auto& [year, month] : plan.months)
         plan.announcements << data::announceOnce(data::monthAnnouncement(
             control.connection(), QString::fromLatin1(CalendarTable), year, month));
-    // after a lost answer: whether the year holds what the file says for the changed dates
-    plan.landed = [&] {
-        const DaysOff there =
-            readDaysOff(control, QDate(load.year, 1, 1), QDate(load.year, 12, 31));
-        for (const CalendarChange& c : load.changes) {
-            CalendarDay now = there.facts(c.after.day);
-            now.day = c.after.day;
-            if (!(now == c.after)) return false;
-        }
-        return true;
-    };
     return calendarWritten(data::write(control, plan));
 }
 

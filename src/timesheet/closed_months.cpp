@@ -17,27 +17,25 @@ namespace {
 // is already as asked.
 MonthChange changed(data::Query& control, int year, int month, bool closing,
                     const data::WritePart& part) {
-    data::WritePlan plan;
+    const QString there = QStringLiteral("select count(*) as cnt from accounts_dep.closed_month "
+                                         "where year=") +
+                          integer(year) + QStringLiteral(" and month=") + integer(month);
+    data::WritePlan plan(data::Landed([&] {
+        return (data::lookupIn(control, there, QStringLiteral("cnt")).toLongLong() > 0) == closing;
+    }));
     plan.months = {{year, month}};
     plan.exclusiveMonths = true;
     plan.intoClosedMonth = !closing;
     if (!closing) plan.refusals = {{QStringLiteral("closed is null"), int(MonthChange::Unchanged)}};
     plan.parts = {part};
-    const QString there = QStringLiteral("select count(*) as cnt from accounts_dep.closed_month "
-                                         "where year=") +
-                          integer(year) + QStringLiteral(" and month=") + integer(month);
-    plan.landed = [&] {
-        return (data::lookupIn(control, there, QStringLiteral("cnt")).toLongLong() > 0) == closing;
-    };
     const data::WriteOutcome out = data::write(control, plan);
     if (out.written()) return MonthChange::Done;
     if (out.status == data::WriteOutcome::Status::MonthClosed ||
         out.refusedWith(int(MonthChange::Unchanged)))
         return MonthChange::Unchanged;
     // the answer was lost: the look after it says whether the month is as asked
-    throw data::DbError(data::lostCommitText(out.status == data::WriteOutcome::Status::LostNotSaved
-                                                 ? data::LostCommit::NotSaved
-                                                 : data::LostCommit::Unknown));
+    data::requireWritten(out);
+    return MonthChange::Done;
 }
 
 } // namespace

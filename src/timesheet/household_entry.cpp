@@ -251,10 +251,10 @@ void TForm24::Button1Click() {
             return;
         }
         // an entry deleted meanwhile cannot be saved; the rest can be chosen anew
-        if (saved != timesheet::Saved::EntryGone && !timesheet::isSaved(saved)) return;
+        if (saved != timesheet::Saved::EntryGone && !timesheet::isWritten(saved)) return;
     }
     // the changed entry may have moved in the list's order
-    if (Tag == ui::ChangeRow && timesheet::isSaved(saved))
+    if (Tag == ui::ChangeRow && timesheet::isWritten(saved))
         Form25->fatigue->locate(QStringLiteral("id"), EntryId);
     closeForm();
 }

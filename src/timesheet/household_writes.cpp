@@ -9,6 +9,7 @@
 #include "data/texts.h"
 #include "data/write_engine.h"
 #include "timesheet/closed_months.h"
+#include "timesheet/source_writes.h"
 #include "timesheet/timesheet_table.h"
 
 #include <cmath>
@@ -56,9 +57,7 @@ Cell cellSeen(const data::SeenRow& seen) {
 }
 
 // The entry row a write changes or deletes, as seen.
-data::SeenTarget target(qint64 id, const data::SeenRow& seen) {
-    return {QStringLiteral("accounts_dep.fatigue"), id, {}, seen};
-}
+const QString EntryTable = QStringLiteral("accounts_dep.fatigue");
 
 // The checks other copies can upset, read after the locks were granted: the worker (kept
 // from deletion until the transaction ends by the worker's lock), the class (the resource-planning
@@ -78,32 +77,15 @@ void addInputChecks(data::WritePlan& plan, const HouseholdEntry& e, const Cell& 
                           {"hours+:e_hours>" + integer(MaxDayHours), int(Saved::DayOverfilled)}});
 }
 
-// Sends the write and says what became of it.
-Saved posted(data::Query& control, data::WritePlan& plan, ClosedMonth* closed, int* dayHours,
-             const QList<data::Query*>& shown, data::WriteOutcome* outcome = nullptr) {
-    plan.alsoRead = shown;
-    const data::WriteOutcome out = data::write(control, plan);
-    if (outcome) *outcome = out;
-    if (closed) *closed = out.closed;
-    if (dayHours && out.refusedWith(int(Saved::DayOverfilled)))
-        *dayHours = out.values.value(QStringLiteral("hours")).toInt();
-    return data::valueOf<Saved>(out, {Saved::Written, Saved::EntryGone, Saved::EntryChanged,
-                                      Saved::MonthClosed, Saved::LostSaved, Saved::LostNotSaved,
-                                      Saved::LostUnknown});
-}
-
-// A write of entry id that compares with seen: with none, with the row as it is now, again
-// while another copy keeps changing it.
-Saved withSeen(data::Query& control, qint64 id, const data::SeenRow& seen,
-               const std::function<Saved(const data::SeenRow&)>& write) {
-    if (!seen.isEmpty()) return write(seen);
-    for (int attempt = 0;; ++attempt) {
-        const data::SeenRow now = currentEntry(control, id);
-        if (now.isEmpty()) return Saved::EntryGone;
-        const Saved result = write(now);
-        if (result != Saved::EntryChanged || attempt >= 3) return result;
-    }
-}
+// What an entry's write comes to, as the outcome of the engine says.
+const SourceResults<Saved> Results{.statuses = {.written = Saved::Written,
+                                                .gone = Saved::EntryGone,
+                                                .changed = Saved::EntryChanged,
+                                                .monthClosed = Saved::MonthClosed,
+                                                .lostSaved = Saved::LostSaved,
+                                                .lostNotSaved = Saved::LostNotSaved,
+                                                .lostUnknown = Saved::LostUnknown},
+                                   .dayOverfilled = Saved::DayOverfilled};
 
 // The key of the next new entry, taken from the table's sequence before its save so that a
 // commit whose answer is lost can be looked up by it. Every save takes the one after.
@@ -185,11 +167,9 @@ QString savedText(Saved saved, const ClosedMonth& closed, int dayHours) {
                               "ничего не записано. Список перечитан: проверьте позицию и "
                               "повторите действие, если оно ещё нужно.");
     case Saved::LostSaved:
-        return data::lostCommitText(data::LostCommit::Saved);
     case Saved::LostNotSaved:
-        return data::lostCommitText(data::LostCommit::NotSaved);
     case Saved::LostUnknown:
-        return data::lostCommitText(data::LostCommit::Unknown);
+        return data::lostText(saved);
     case Saved::EntryGone:
         return QStringLiteral("Позиция уже удалена другим пользователем!");
     case Saved::WorkerGone:
@@ -203,14 +183,6 @@ QString savedText(Saved saved, const ClosedMonth& closed, int dayHours) {
         return closedMonthText(closed);
     }
     return {};
-}
-
-bool isSaved(Saved saved) {
-    return saved == Saved::Written || saved == Saved::LostSaved;
-}
-
-bool isAnswerLost(Saved saved) {
-    return saved == Saved::LostSaved || saved == Saved::LostNotSaved || saved == Saved::LostUnknown;
 }
 
 const QStringList SeenEntryFields{"id_p", "id_o",  "id_nom",    "d_date", "i_smena",
@@ -266,24 +238,30 @@ Saved addEntry(data::Query& control, const HouseholdEntry& e, const QDate& day, 
     bindEntry(control, e);
     control.setParam(QStringLiteral("e_day"), day);
     control.setParam(QStringLiteral("e_shift"), shift);
-    data::WritePlan plan;
-    plan.columns << TakeEntryId + " as next_id";
+    data::WritePlan plan(data::Landed([&] { return entryThere(control, id, &e); }));
     addInputChecks(plan, e, cell, 0);
     addCells(plan, {cell}, {},
-             {data::WritePart::insert(
+             {.part = data::WritePart::insert(
                   "accounts_dep.fatigue",
                   "id, id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, "
                   "i_holiday, i_night",
-                  integer(id) + ", :e_class, :e_kind, :e_worker, :e_day, " +
-                      integer(day.month()) + ", " + integer(day.year()) +
+                  integer(id) + ", :e_class, :e_kind, :e_worker, :e_day, " + integer(day.month()) +
+                      ", " + integer(day.year()) +
                       ", :e_shift, :e_hours, :e_price, :e_holiday, :e_night"),
-              {}, false, &control.connection()});
-    plan.landed = [&] { return entryThere(control, id, &e); };
+              .deletes = false,
+              .from = &control.connection()});
+    // the key of the next entry, taken only when this one is written
+    const QString nextKey = QStringLiteral("next_key");
+    plan.parts.push_back(data::WritePart::take(nextKey, TakeEntryId + " as id"));
+    plan.listed.push_back({nextKey, {}});
     plan.lookLater = laterLook(id, e, day, shift);
     data::WriteOutcome out;
-    const Saved saved = posted(control, plan, closed, dayHours, shown, &out);
-    if (out.values.contains(QStringLiteral("next_id")))
-        control.connection().setSessionFact(NextEntryId, out.values.value(QStringLiteral("next_id")));
+    const Saved saved = postSource(control, plan, Results, closed, dayHours, shown, &out);
+    using S = data::WriteOutcome::Status;
+    if (const QList<QVariantMap> taken = out.rows.value(nextKey); !taken.isEmpty())
+        control.connection().setSessionFact(NextEntryId, taken.first().value(QStringLiteral("id")));
+    else if (out.status != S::LostSaved && out.status != S::LostUnknown)
+        control.connection().setSessionFact(NextEntryId, id); // refused: its key is still free
     return saved;
 }
 
@@ -292,39 +270,46 @@ Saved changeEntry(data::Query& control, qint64 id, const HouseholdEntry& e,
                   const QList<data::Query*>& shown) {
     data::requirePayRights();
     requireFits(e);
-    return withSeen(control, id, seen, [&](const data::SeenRow& as) {
-        // the cell the entry leaves is the one seen: a row that is no longer so is refused
-        const Cell held = cellSeen(as);
-        const Cell cell = cellOf(e, held.day);
-        std::vector<Cell> left;
-        if (held.row != cell.row) left.push_back(held);
-        bindEntry(control, e);
-        data::WritePlan plan;
-        plan.row = target(id, as);
-        plan.months.emplace(held.day.year(), held.day.month());
-        addInputChecks(plan, e, cell, id);
-        addCells(plan, {cell}, left,
-                 {data::WritePart::update("accounts_dep.fatigue", EntryValues, "id=" + integer(id)),
-                  "id=" + integer(id), false, &control.connection()});
-        plan.landed = [&] { return entryThere(control, id, &e); };
-        return posted(control, plan, closed, dayHours, shown);
-    });
+    return withSeen<Saved>(
+        control, id, seen, currentEntry, Saved::EntryGone, Saved::EntryChanged,
+        [&](const data::SeenRow& as) {
+            // the cell the entry leaves is the one seen: a row that is no longer so is refused
+            const Cell held = cellSeen(as);
+            const Cell cell = cellOf(e, held.day);
+            std::vector<Cell> left;
+            if (held.row != cell.row) left.push_back(held);
+            bindEntry(control, e);
+            data::WritePlan plan(data::Landed([&] { return entryThere(control, id, &e); }));
+            plan.row = data::SeenTarget{EntryTable, id, {}, as};
+            plan.months.emplace(held.day.year(), held.day.month());
+            addInputChecks(plan, e, cell, id);
+            addCells(plan, {cell}, left,
+                     {.part = data::WritePart::update("accounts_dep.fatigue", EntryValues,
+                                                      "id=" + integer(id)),
+                      .replaced = "id=" + integer(id),
+                      .deletes = false,
+                      .from = &control.connection()});
+            return postSource(control, plan, Results, closed, dayHours, shown);
+        });
 }
 
 Saved deleteEntry(data::Query& control, qint64 id, const data::SeenRow& seen,
                   ClosedMonth* closed, const QList<data::Query*>& shown) {
     data::requirePayRights();
-    return withSeen(control, id, seen, [&](const data::SeenRow& as) {
-        const Cell held = cellSeen(as);
-        data::WritePlan plan;
-        plan.row = target(id, as);
-        plan.months.emplace(held.day.year(), held.day.month());
-        addCells(plan, {}, {held},
-                 {data::WritePart::remove("accounts_dep.fatigue", "id=" + integer(id)),
-                  "id=" + integer(id), true, &control.connection()});
-        plan.landed = [&] { return !entryThere(control, id, nullptr); };
-        return posted(control, plan, closed, nullptr, shown);
-    });
+    return withSeen<Saved>(
+        control, id, seen, currentEntry, Saved::EntryGone, Saved::EntryChanged,
+        [&](const data::SeenRow& as) {
+            const Cell held = cellSeen(as);
+            data::WritePlan plan(data::Landed([&] { return !entryThere(control, id, nullptr); }));
+            plan.row = data::SeenTarget{EntryTable, id, {}, as};
+            plan.months.emplace(held.day.year(), held.day.month());
+            addCells(plan, {}, {held},
+                     {.part = data::WritePart::remove("accounts_dep.fatigue", "id=" + integer(id)),
+                      .replaced = "id=" + integer(id),
+                      .deletes = true,
+                      .from = &control.connection()});
+            return postSource(control, plan, Results, closed, nullptr, shown);
+        });
 }
 
 QString averageEntriesStatement(int year, int month) {
@@ -341,7 +326,9 @@ AveragePricing priceAverageEntries(data::Query& control, int year, int month, Sa
                                    const QList<data::Query*>& shown) {
     data::requirePayRights();
     const QDate first(year, month, 1);
-    data::WritePlan plan;
+    // prices that match the month's records may be those of this write or of another: pricing
+    // again is what makes sure
+    data::WritePlan plan(data::Landed::cannotLook());
     plan.months = {{year, month}};
     // each entry priced comes back with its worker and class, to say what it got
     plan.parts = {
@@ -370,8 +357,7 @@ AveragePricing priceAverageEntries(data::Query& control, int year, int month, Sa
         *refused = out.status == data::WriteOutcome::Status::MonthClosed ? Saved::MonthClosed
                    : out.written()                                        ? Saved::Written
                                                                           : Saved::LostUnknown;
-    if (!out.written() && out.status != data::WriteOutcome::Status::MonthClosed)
-        throw data::DbError(data::lostCommitText(data::LostCommit::Unknown));
+    if (out.status != data::WriteOutcome::Status::MonthClosed) data::requireWritten(out);
     AveragePricing pricing;
     for (const QVariantMap& entry : out.rows.value(QStringLiteral("priced"))) {
         const double price = entry.value(QStringLiteral("price")).toDouble();

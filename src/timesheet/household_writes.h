@@ -58,10 +58,10 @@ enum class Saved {
 // ("" for Written); closed: the month MonthClosed names; dayHours: the hours a DayOverfilled
 // refusal found in the day's cell (-1: not known).
 QString savedText(Saved saved, const ClosedMonth& closed = {}, int dayHours = -1);
-// True when the write is in the database (Written, LostSaved).
-bool isSaved(Saved saved);
-// True when the connection went while the write waited for its answer.
-bool isAnswerLost(Saved saved);
+// isWritten(saved): the write is in the database (Written, LostSaved); isAnswerLost(saved):
+// the connection went while the write waited for its answer.
+using data::isAnswerLost;
+using data::isWritten;
 
 // The entry's own fields the list shows, which a change or deletion compares.
 extern const QStringList SeenEntryFields;

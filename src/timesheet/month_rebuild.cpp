@@ -31,7 +31,7 @@ RebuildRefusal rebuildMonth(data::Query& control, int year, int month,
         break;
     default:
         // no look after a lost answer: the month's rows are read again anyway
-        throw data::DbError(data::lostCommitText(data::LostCommit::Unknown));
+        data::requireWritten(out);
     }
     step(3);
     return refusal;

@@ -96,10 +96,9 @@ CalendarWrite calendarWritten(const data::WriteOutcome& out) {
         return {true, {}};
     case S::MonthClosed:
         return {false, closedMonthText(out.closed)};
-    case S::LostNotSaved:
-        return {false, data::lostCommitText(data::LostCommit::NotSaved)};
     default:
-        return {false, data::lostCommitText(data::LostCommit::Unknown)};
+        return {false,
+                data::lostCommitText(data::lostCommitOf(out).value_or(data::LostCommit::Unknown))};
     }
 }
 
@@ -124,7 +123,21 @@ CalendarWrite setCalendarDay(data::Query& control, const CalendarDay& day) {
     const QString date = quoted(data::sql::date(day.day));
     const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     const QString same = QStringLiteral("d_day=") + date;
-    data::WritePlan plan;
+    // after a lost answer: whether the date holds what was written
+    data::WritePlan plan(data::Landed([&] {
+        const QString there =
+            day.plain()
+                ? QStringLiteral("select count(*) as cnt from accounts_dep.production_calendar "
+                                 "where ") +
+                      same
+                : QStringLiteral("select count(*) as cnt from accounts_dep.production_calendar "
+                                 "where %1 and b_holiday=%2 and b_day_off=%3 and b_work_day=%4 "
+                                 "and b_short=%5")
+                      .arg(same, flag(day.holiday), flag(day.movedOff), flag(day.movedWork),
+                           flag(day.shortened));
+        const qint64 found = data::lookupIn(control, there, QStringLiteral("cnt")).toLongLong();
+        return day.plain() ? found == 0 : found > 0;
+    }));
     // a date of a closed month is refused as every other write into it: the month's form
     // stays as it was filed
     plan.months = {{day.day.year(), day.day.month()}};
@@ -146,21 +159,6 @@ CalendarWrite setCalendarDay(data::Query& control, const CalendarDay& day) {
     }
     plan.announcements << data::announceOnce(
         data::announcement(control.connection(), QString::fromLatin1(CalendarTable), day.day));
-    // after a lost answer: whether the date holds what was written
-    plan.landed = [&] {
-        const QString there =
-            day.plain()
-                ? QStringLiteral("select count(*) as cnt from accounts_dep.production_calendar "
-                                 "where ") +
-                      same
-                : QStringLiteral("select count(*) as cnt from accounts_dep.production_calendar "
-                                 "where %1 and b_holiday=%2 and b_day_off=%3 and b_work_day=%4 "
-                                 "and b_short=%5")
-                      .arg(same, flag(day.holiday), flag(day.movedOff), flag(day.movedWork),
-                           flag(day.shortened));
-        const qint64 found = data::lookupIn(control, there, QStringLiteral("cnt")).toLongLong();
-        return day.plain() ? found == 0 : found > 0;
-    };
     return calendarWritten(data::write(control, plan));
 }
 

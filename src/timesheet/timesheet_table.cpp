@@ -155,7 +155,8 @@ data::WritePlan rebuildPlan(const data::Connection& from, int year, int month) {
         cells << QStringLiteral("max(hours) filter (where data=%1)")
                      .arg(dateLiteral(period.first.addDays(day - 1)));
     }
-    data::WritePlan plan;
+    // a month rebuilt again comes out the same: whoever rebuilt it, its rows are read again
+    data::WritePlan plan(data::Landed::cannotLook());
     plan.action = QStringLiteral("rebuilt");
     plan.months = {{year, month}};
     plan.exclusiveMonths = true;

@@ -526,19 +526,24 @@ void LoginsTest::fullAccessWrites() {
         // the closed February stays closed to the rebuild, by the program's check
         QVERIFY(timesheet::rebuildMonth(control, 2024, 2).closed.found());
 
-        QVERIFY(refdata::insertRows(
-            control, {data::WritePart::insert("accounts_dep.person", "fio, s_staffpos_hl",
-                                              "'Новиков Н.Н.', 'Сварщик'")}));
+        QCOMPARE(refdata::insertRows(
+                     control,
+                     {data::WritePart::insert("accounts_dep.person", "fio, s_staffpos_hl",
+                                              "'Новиков Н.Н.', 'Сварщик'")},
+                     data::Landed::cannotLook()),
+                 refdata::RowWrite::Written);
         const qint64 worker =
             fixture::scalar("select id from accounts_dep.person where fio='Новиков Н.Н.'")
                 .toLongLong();
-        QCOMPARE(refdata::deleteRow(control, "accounts_dep.person", worker),
+        QCOMPARE(refdata::deleteRow(control, {"accounts_dep.person", worker, {}, {}}),
                  refdata::RowWrite::Written);
-        QVERIFY(refdata::insertRows(
-            control, {data::WritePart::insert("cmn_gds_and_srv.gds_and_srv",
-                                              "s_caption, s_description, id_msm_bs, massa, "
-                                              "id_class_item",
-                                              "'СТ-300', '', 6, 1, 11")}));
+        QCOMPARE(refdata::insertRows(control,
+                                     {data::WritePart::insert("cmn_gds_and_srv.gds_and_srv",
+                                                              "s_caption, s_description, "
+                                                              "id_msm_bs, massa, id_class_item",
+                                                              "'СТ-300', '', 6, 1, 11")},
+                                     data::Landed::cannotLook()),
+                 refdata::RowWrite::Written);
         const qint64 product =
             fixture::scalar("select id from cmn_gds_and_srv.gds_and_srv where s_caption='СТ-300'")
                 .toLongLong();

@@ -383,7 +383,7 @@ void RoundTripsTest::writes() {
         return fixture::scalar("select max(id) from accounts_dep." + table).toLongLong();
     };
     // the first entry of a session takes its key alone: the one counted comes after
-    QVERIFY(timesheet::isSaved(timesheet::addEntry(control, e, day, 1)));
+    QVERIFY(timesheet::isWritten(timesheet::addEntry(control, e, day, 1)));
     Count n;
     if (write == "add a record") {
         n = counted([&] { QCOMPARE(journal::addRecord(control, r), journal::WriteResult::Written); });
@@ -405,15 +405,16 @@ void RoundTripsTest::writes() {
             QCOMPARE(result, journal::WriteResult::Written);
         });
     } else if (write == "add an entry") {
-        n = counted([&] { QVERIFY(timesheet::isSaved(timesheet::addEntry(control, e, day, 1))); });
+        n = counted(
+            [&] { QVERIFY(timesheet::isWritten(timesheet::addEntry(control, e, day, 1))); });
     } else {
         const qint64 id = lastId("fatigue");
         const data::SeenRow seen = timesheet::currentEntry(control, id);
         n = counted([&] {
             e.hours = 3;
-            QVERIFY(timesheet::isSaved(write == "change an entry"
-                                           ? timesheet::changeEntry(control, id, e, seen)
-                                           : timesheet::deleteEntry(control, id, seen)));
+            QVERIFY(timesheet::isWritten(write == "change an entry"
+                                             ? timesheet::changeEntry(control, id, e, seen)
+                                             : timesheet::deleteEntry(control, id, seen)));
         });
     }
     QCOMPARE(n.wire, int(n.trips));

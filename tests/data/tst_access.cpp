@@ -299,20 +299,18 @@ void AccessTest::tableEditing() {
 }
 
 void AccessTest::tableWithoutKey() {
-    // accounts_dep.ver has no key column: the row is found by its former values
+    // accounts_dep.ver has no key column: an edit is refused, never matched by its values
     fixture::exec("delete from accounts_dep.ver; insert into accounts_dep.ver values (1, 2, null), "
-                  "(3, 4, ',')");
+                  "(1, 2, null)");
     data::Table ver(dm->ADO_DB, "accounts_dep.ver");
     ver.open();
     ver.first();
-    const int firstT = int(ver.asInt("t"));
     ver.edit();
     ver.setField("d", 10);
-    ver.post();
-    QCOMPARE(fixture::scalar(
-                 QString("select count(*) from accounts_dep.ver where d=10 and t=%1").arg(firstT)),
-             QString("1"));
-    QCOMPARE(fixture::scalar("select count(*) from accounts_dep.ver where d=10"), QString("1"));
+    QVERIFY_THROWS_EXCEPTION(data::DbError, ver.post());
+    QVERIFY_THROWS_EXCEPTION(data::DbError, ver.remove());
+    QCOMPARE(fixture::scalar("select string_agg(d || ' ' || t, ',') from accounts_dep.ver"),
+             QString("1 2,1 2"));
     fixture::exec("delete from accounts_dep.ver; insert into accounts_dep.ver values (0, 0, '.')");
 }
 

@@ -1,20 +1,25 @@
 // The history of changes the database keeps: one row per row each writer changes, with what
 // it was and became, who and when; none for a refused write; none changed by anyone.
+#include "app/version.h"
 #include "data/change_history.h"
 #include "data/data_module.h"
 #include "data/query.h"
 #include "data/rights.h"
+#include "journal/change_journal_window.h"
+#include "journal/journal_window.h"
 #include "journal/record_writes.h"
 #include "other_copy.h"
+#include "refdata/kind_editor.h"
+#include "refdata/kinds_list.h"
+#include "refdata/norms_window.h"
+#include "report_engine/preview.h"
+#include "reports/excel.h"
 #include "testdb.h"
 #include "timesheet/closed_months.h"
 #include "timesheet/household_writes.h"
 #include "timesheet/month_rebuild.h"
 #include "timesheet/production_calendar.h"
-#include "journal/change_journal_window.h"
-#include "journal/journal_window.h"
-#include "report_engine/preview.h"
-#include "reports/excel.h"
+#include "ui/dbgrid.h"
 #include "ui/dialogs.h"
 #include "ui/history_window.h"
 
@@ -64,6 +69,8 @@ private slots:
     void oneRowPerWrite();
     void changeKeepsOnlyWhatChanged();
     void namesTheWriter();
+    void windowsNameTheWriter_data();
+    void windowsNameTheWriter();
     void changedTwiceThenDeleted();
     void putBackRefusedInClosedMonth();
     void keptFromEveryGroup();
@@ -239,6 +246,105 @@ void ChangeLogTest::namesTheWriter() {
     QCOMPARE(fixture::scalar("select count(*) from accounts_dep.change_log where at >= '" +
                              before + "' and at <= now()"),
              QString("2"));
+}
+
+void ChangeLogTest::windowsNameTheWriter_data() {
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("norm row added in the grid") << "norm added"
+                                                << "norm"
+                                                << "added";
+    QTest::newRow("norm row changed in the grid") << "norm changed"
+                                                  << "norm"
+                                                  << "changed";
+    QTest::newRow("norm row deleted") << "norm deleted"
+                                      << "norm"
+                                      << "deleted";
+    QTest::newRow("kind added") << "kind added"
+                                << "vid_oper"
+                                << "added";
+    QTest::newRow("kind deleted") << "kind deleted"
+                                  << "vid_oper"
+                                  << "deleted";
+    QTest::newRow("version stamp written") << "stamp"
+                                           << "ver"
+                                           << "changed";
+}
+
+// What the windows write reaches the history with the same marks as every other writer's:
+// the login, the copy's access, computer and user, and the copy's own mark.
+void ChangeLogTest::windowsNameTheWriter() {
+    QFETCH(QString, write);
+    QFETCH(QString, table);
+    ui::Script s;
+    s.answer(true); // a deletion's question
+    auto inNorms = [&](const std::function<void()>& action) {
+        s.onModal(Form22, [&] {
+            action();
+            Form22->Button1Click();
+        });
+        Form22->ShowFor(1);
+    };
+    auto typeCell = [](int row, int column, const QString& text) {
+        QAbstractItemModel* m = Form22->DBGrid1->model();
+        m->setData(m->index(row, column), text, Qt::EditRole);
+    };
+    if (write == "norm added") {
+        inNorms([&] {
+            Form22->DBGrid1->selectRow(Form22->norm->recordCount() - 1);
+            QTest::keyClick(Form22->DBGrid1, Qt::Key_Down);
+            typeCell(Form22->norm->recordCount() - 1, 0, "40");
+        });
+    } else if (write == "norm changed") {
+        inNorms([&] {
+            typeCell(0, 2, "3");
+            Form22->DBGrid1ColExit();
+        });
+    } else if (write == "norm deleted") {
+        fixture::exec(
+            "insert into accounts_dep.norm (o_id, norma, prize, price) values (1, 5, 0, 9)");
+        inNorms([&] {
+            Form22->DBGrid1->selectRow(0); // norma 5
+            Form22->Button2Click();
+        });
+    } else if (write == "kind added") {
+        s.onModal(Form8, [&] {
+            s.onModal(Form9, [&] {
+                Form9->Edit1->setText("Гибка");
+                Form9->Button1Click();
+            });
+            Form8->Button1Click();
+            Form8->close();
+        });
+        Form1->N6Click();
+    } else if (write == "kind deleted") {
+        fixture::exec("insert into accounts_dep.vid_oper (vid) values ('Резка')");
+        s.onModal(Form8, [&] {
+            QVERIFY(DataModule6->Vid_oper.locate("vid", "Резка"));
+            Form8->Button3Click();
+            Form8->close();
+        });
+        Form1->N6Click();
+    } else {
+        app::setBuildStamp("Dec 31 2030", "23:59:59");
+        app::checkVersion();
+        app::setBuildStamp(__DATE__, __TIME__);
+        QCOMPARE(fixture::scalar("select d || ' ' || t from accounts_dep.ver"),
+                 QString("20301231 86399"));
+        fixture::exec("update accounts_dep.ver set d=0, t=0");
+    }
+    QVERIFY2(s.messages().size() <= 1, qPrintable(s.texts().join('|'))); // the question only
+    QFETCH(QString, action);
+    QCOMPARE(fixture::scalar("select string_agg(login || '|' || access || '|' || computer || '|' "
+                             "|| coalesce(os_user, '') || '|' || copy, ', ') from "
+                             "accounts_dep.change_log where table_name='" +
+                             table + "' and action='" + action + "'"),
+             "sys|" + data::writerNames() + '|' + DataModule6->ADO_DB.copyId());
+    fixture::exec("delete from accounts_dep.norm where o_id=1 and norma in (5, 40); update "
+                  "accounts_dep.norm set prize=0 where o_id=1 and norma=10; delete from "
+                  "accounts_dep.vid_oper "
+                  "where vid in ('Гибка', 'Резка')");
 }
 
 void ChangeLogTest::changedTwiceThenDeleted() {

@@ -87,7 +87,9 @@ void LostAnswerTest::cleanupTestCase() {
 void LostAnswerTest::init() {
     fixture::exec("delete from accounts_dep.smena; delete from accounts_dep.h_tabel; "
                   "delete from accounts_dep.fatigue; delete from accounts_dep.closed_month; "
-                  "update accounts_dep.person set fio='Иванов И.И.' where id=1");
+                  "update accounts_dep.person set fio='Иванов И.И.' where id=1; "
+                  "delete from accounts_dep.vid_oper where vid='Гибка'; "
+                  "delete from accounts_dep.person where fio='Новиков Н.Н.'");
 }
 
 void LostAnswerTest::answerLost_data() {
@@ -104,17 +106,26 @@ void LostAnswerTest::answerLost_data() {
     const QString entry = "accounts_dep.fatigue";
     const QString worker = "accounts_dep.person where fio='Иванов-Петров И.И.'";
     const QString month = "accounts_dep.closed_month where year=2024 and month=3";
+    const QString kind = "accounts_dep.vid_oper where vid='Гибка'";
     for (const auto& [name, check] : {std::pair{"record added", added},
                                       {"record changed", changed},
                                       {"record deleted", deleted},
                                       {"entry added", entry},
                                       {"worker changed", worker},
+                                      {"kind added", kind},
                                       {"month closed", month}}) {
         QTest::newRow(qPrintable(QString(name) + ", commit lost on its way"))
             << name << int(Cut::BeforeCommit) << notSaved << check << "0";
         QTest::newRow(qPrintable(QString(name) + ", answer lost after the commit"))
             << name << int(Cut::AfterCommit) << saved << check << "1";
     }
+    // a writer with nothing to look by says it does not know, whichever way it went
+    const QString unknown = data::lostCommitText(data::LostCommit::Unknown);
+    const QString newWorker = "accounts_dep.person where fio='Новиков Н.Н.'";
+    QTest::newRow("worker added, commit lost on its way")
+        << "worker added" << int(Cut::BeforeCommit) << unknown << newWorker << "0";
+    QTest::newRow("worker added, answer lost after the commit")
+        << "worker added" << int(Cut::AfterCommit) << unknown << newWorker << "1";
 }
 
 void LostAnswerTest::answerLost() {
@@ -158,6 +169,18 @@ void LostAnswerTest::answerLost() {
         } catch (const data::DbError& e) {
             told = e.message();
         }
+    } else if (write == "kind added") {
+        told = refdata::refusalText(
+            refdata::insertRows(
+                control, {data::WritePart::insert("accounts_dep.vid_oper", "vid", "'Гибка'")},
+                refdata::onlyRowThere(control, "accounts_dep.vid_oper", "vid='Гибка'")),
+            refdata::RowKind::Kind);
+    } else if (write == "worker added") {
+        told = refdata::refusalText(
+            refdata::insertRows(
+                control, {data::WritePart::insert("accounts_dep.person", "fio", "'Новиков Н.Н.'")},
+                data::Landed::cannotLook()),
+            refdata::RowKind::Worker);
     } else {
         refdata::SeenReference row{"accounts_dep.person", 1, {}, {}};
         row.seen.fields = QStringList{"fio"};

@@ -277,21 +277,26 @@ void NormsTest::closeButtonStores() {
 }
 
 void NormsTest::rowOfAnotherCopy_data() {
-    // another copy deletes or changes a norm row while this copy shows it in the grid
+    // another copy deletes or changes a norm row while this copy shows it in the grid, and this
+    // copy then stores the row (a typed cell left) or deletes it ("Удалить")
     QTest::addColumn<QString>("other");
-    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("column"); // the cell typed; -1: the row deleted
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("after");
-    QTest::newRow("deleted") << "delete from accounts_dep.norm where o_id=1 and norma=10"
-                             << int(Price)
-                             << refdata::refusalText(refdata::RowWrite::Gone,
-                                                     refdata::RowKind::Norm)
-                             << "20/10/5";
-    QTest::newRow("changed") << "update accounts_dep.norm set price=11 where o_id=1 and norma=10"
-                             << int(Prize)
-                             << refdata::refusalText(refdata::RowWrite::Changed,
-                                                     refdata::RowKind::Norm)
+    const QString deleted = "delete from accounts_dep.norm where o_id=1 and norma=10";
+    const QString changed = "update accounts_dep.norm set price=11 where o_id=1 and norma=10";
+    using refdata::RowKind;
+    using refdata::RowWrite;
+    QTest::newRow("deleted") << deleted << int(Price)
+                             << refdata::refusalText(RowWrite::Gone, RowKind::Norm) << "20/10/5";
+    QTest::newRow("changed") << changed << int(Prize)
+                             << refdata::refusalText(RowWrite::Changed, RowKind::Norm)
                              << "10/11/0 20/10/5";
+    QTest::newRow("deleted, then deleted here")
+        << deleted << -1 << refdata::deletionText(RowWrite::Gone, RowKind::Norm) << "20/10/5";
+    QTest::newRow("changed, then deleted here: it stays")
+        << changed << -1 << refdata::deletionText(RowWrite::Changed, RowKind::Norm)
+        << "10/11/0 20/10/5";
 }
 
 void NormsTest::rowOfAnotherCopy() {
@@ -301,8 +306,13 @@ void NormsTest::rowOfAnotherCopy() {
     ui::Script s;
     withNorms(s, 1, [&] {
         fixture::exec(other); // on another connection
-        typeCell(0, column, QStringLiteral("15"));
-        Form22->DBGrid1ColExit();
+        if (column < 0) {
+            Form22->DBGrid1->selectRow(0);
+            Form22->Button2Click();
+        } else {
+            typeCell(0, column, QStringLiteral("15"));
+            Form22->DBGrid1ColExit();
+        }
         // nothing written over it; the grid shows the rows as they now are
         QCOMPARE(norms(1), after);
         QCOMPARE(Form22->norm->recordCount(), int(after.count(u' ') + 1));

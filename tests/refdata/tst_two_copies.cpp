@@ -111,6 +111,8 @@ private slots:
     void cleanupTestCase();
     void rowOfAnotherCopy_data();
     void rowOfAnotherCopy();
+    void deletedAfterAnotherCopy_data();
+    void deletedAfterAnotherCopy();
 };
 
 void TwoCopiesTest::initTestCase() {
@@ -213,6 +215,49 @@ void TwoCopiesTest::rowOfAnotherCopy() {
     QTEST(afterFirst, "theirs");
     QVERIFY(!secondOpen);
     QTEST(stored(row), "ours");
+}
+
+void TwoCopiesTest::deletedAfterAnotherCopy_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("other"); // what the other copy does while the list shows the row
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("left"); // what the database then holds of the row
+    QTest::newRow("worker changed: it stays")
+        << int(Worker) << "update accounts_dep.person set s_staffpos_hl='Мастер' where id=50"
+        << false << "Яковлев Я.Я.";
+    QTest::newRow("worker deleted")
+        << int(Worker) << "delete from accounts_dep.person where id=50" << true << "";
+    QTest::newRow("kind renamed: it stays")
+        << int(Kind) << "update accounts_dep.vid_oper set vid='Ячеистая' where id=50" << false
+        << "Ячеистая";
+    QTest::newRow("operation moved to another product: it stays")
+        << int(Operation) << "update accounts_dep.oper set i_id=101 where id=50" << false << "0";
+}
+
+// A row deleted from its list is deleted as the list shows it: one another copy changed
+// meanwhile stays, and the user is told.
+void TwoCopiesTest::deletedAfterAnotherCopy() {
+    QFETCH(int, row);
+    QFETCH(QString, other);
+    QFETCH(bool, deleted);
+    const refdata::RowKind kinds[] = {refdata::RowKind::Worker, refdata::RowKind::Product,
+                                      refdata::RowKind::Kind, refdata::RowKind::Operation};
+    ui::Script s;
+    s.answer(true);
+    bool listed = true;
+    fixture::inBrowse(s, listOf(row), [&] {
+        data::Query& list = queryOf(row);
+        QVERIFY(list.locate("id", 50));
+        fixture::exec(other);
+        static_cast<refdata::ListWindow*>(listOf(row))->Button3Click();
+        listed = list.locate("id", 50);
+        listOf(row)->close();
+    });
+    QCOMPARE(s.texts().last(),
+             refdata::deletionText(deleted ? refdata::RowWrite::Gone : refdata::RowWrite::Changed,
+                                   kinds[row]));
+    QTEST(stored(row), "left");
+    QCOMPARE(listed, !deleted); // the list read again
 }
 
 QTEST_MAIN(TwoCopiesTest)

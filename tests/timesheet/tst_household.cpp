@@ -150,6 +150,7 @@ private slots:
     void averagePrice();
     void postingFailureLeavesNothing();
     void concurrentPostingMakesOneRow();
+    void refusedEntrySpendsNoKey();
     void sumShownIsSaved_data();
     void sumShownIsSaved();
     void farDateAsked_data();
@@ -759,6 +760,29 @@ void HouseholdTest::concurrentPostingMakesOneRow() {
     QCOMPARE(saved, timesheet::Saved::Written);
     QCOMPARE(fixture::scalar("select count(*) || ':' || max(d5) from accounts_dep.h_tabel"),
              QString("1:8"));
+}
+
+// An entry's key is taken before its save (to find it after a lost answer), and the next one
+// as it is written: a refused entry spends none, and the next entry written takes its key.
+void HouseholdTest::refusedEntrySpendsNoKey() {
+    data::Query& control = DataModule6->Control;
+    const timesheet::HouseholdEntry e{1, 11, 7777, 3, 150, false, false};
+    QCOMPARE(timesheet::addEntry(control, e, March5, 1), timesheet::Saved::Written);
+    auto lastKey = [] {
+        return fixture::scalar("select last_value from pg_sequences where sequencename = "
+                               "'fatigue_id_seq'")
+            .toLongLong();
+    };
+    const qint64 kept = lastKey(); // the next entry's, taken by the write before
+    timesheet::HouseholdEntry tooLong = e;
+    tooLong.hours = 22; // 3 + 22 hours in a day
+    QCOMPARE(timesheet::addEntry(control, tooLong, March5, 1), timesheet::Saved::DayOverfilled);
+    fixture::exec("insert into accounts_dep.closed_month(year, month) values (2024, 3)");
+    QCOMPARE(timesheet::addEntry(control, e, March5, 1), timesheet::Saved::MonthClosed);
+    fixture::exec("delete from accounts_dep.closed_month");
+    QCOMPARE(lastKey(), kept);
+    QCOMPARE(timesheet::addEntry(control, e, March5, 1), timesheet::Saved::Written);
+    QCOMPARE(fixture::scalar("select max(id) from accounts_dep.fatigue").toLongLong(), kept);
 }
 
 void HouseholdTest::sumShownIsSaved_data() {
