@@ -124,9 +124,21 @@ TForm25::TForm25(QWidget* parent) : ui::Form(parent) {
     CBox1Click();
     OtherCopies = new ui::ChangeFollower(
         this, DataModule6->Changes,
-        [this](const data::Change& c) { return c.touches(QStringLiteral("fatigue"), shown_); },
-        [this](const QList<data::Change>&) {
-            ui::reopenKeeping(*fatigue, QStringLiteral("id"), DBGrid1);
+        [this](const data::Change& c) {
+            return c.touches(QStringLiteral("fatigue"), shown_) ||
+                   c.touches(QString::fromLatin1(timesheet::CalendarTable), shown_);
+        },
+        [this](const QList<data::Change>& changes) {
+            const bool wasOff = shownOff_;
+            // the calendar is read with the list
+            ui::reopenKeeping(*fatigue, QStringLiteral("id"), DBGrid1, [this] { Reopen(); });
+            // the day made a day off or a working day: "Выходной" follows; the user's own
+            // tick on a day whose calendar did not change stays
+            const bool calendar =
+                std::any_of(changes.begin(), changes.end(), [&](const data::Change& c) {
+                    return c.touches(QString::fromLatin1(timesheet::CalendarTable), shown_);
+                });
+            if (calendar && shownOff_ != wasOff) CBox1->setChecked(shownOff_);
         });
 }
 

@@ -354,6 +354,18 @@ void OtherCopiesTest::householdListFollowsEntries() {
     saved(timesheet::addEntry(a.control, entry(2), March5.addDays(1), 1));
     QTRY_COMPARE_WITH_TIMEOUT(caught(heard, a.connection.copyId(), "fatigue").size(), 1, Shown);
     QVERIFY(!Form25->OtherCopies->pending());
+
+    // the day made a holiday and a working day again: "Выходной" follows, the list stays
+    timesheet::CalendarDay holiday;
+    holiday.day = March5;
+    holiday.holiday = true;
+    QVERIFY(!Form25->CBox1->isChecked());
+    QVERIFY(timesheet::setCalendarDay(a.control, holiday).written);
+    QTRY_VERIFY_WITH_TIMEOUT(Form25->CBox1->isChecked(), Shown);
+    QCOMPARE(Form25->fatigue->recordCount(), 3);
+    holiday.holiday = false;
+    QVERIFY(timesheet::setCalendarDay(a.control, holiday).written);
+    QTRY_VERIFY_WITH_TIMEOUT(!Form25->CBox1->isChecked(), Shown);
     Form25->hide();
     QCOMPARE(script.shown().size(), 0);
 }
