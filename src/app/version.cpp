@@ -192,7 +192,6 @@ void checkVersion() {
     const bool stamps = required.asText(QStringLiteral("stamps")) == QLatin1String("1") ||
                         required.value(QStringLiteral("stamps")).toBool();
     ver.first();
-    DataModule6->DbDelim = ver.asText("delim");
     qint64 d = ver.asInt("d");
     qint64 t = ver.asInt("t");
     if (stamps && (ver.isEmpty() || d < bd || (d == bd && t < bt))) {

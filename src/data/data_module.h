@@ -38,10 +38,6 @@ public:
     // The production calendar of the period a window shows, read with its other statements
     data::Query Calendar{ADO_DB};
 
-    // Decimal separator the database expects in the numbers the products editor writes;
-    // read from accounts_dep.ver by the version check.
-    QString DbDelim;
-
     // Where CheckDuplicate's message goes: the application shows it in its error box. This
     // layer shows no window itself.
     std::function<void(const QString& text)> ShowError;

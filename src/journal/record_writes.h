@@ -124,18 +124,11 @@ WriteResult putBackRecord(data::Query& control, qint64 id, const RecordInput& re
 WriteResult changeRecord(data::Query& control, qint64 id, const RecordInput& record,
                          const data::SeenRow& seen = {}, timesheet::ClosedMonth* closed = nullptr,
                          int* dayHours = nullptr, const QList<data::Query*>& shown = {});
-inline WriteResult changeRecord(data::Query& control, qint64 id, const RecordInput& record,
-                                timesheet::ClosedMonth* closed) {
-    return changeRecord(control, id, record, {}, closed);
-}
 // Deletes record id when it is still as seen; the cell recomputed is that of the record as
 // the database held it.
 WriteResult deleteRecord(data::Query& control, qint64 id, const data::SeenRow& seen = {},
                          timesheet::ClosedMonth* closed = nullptr,
                          const QList<data::Query*>& shown = {});
-inline WriteResult deleteRecord(data::Query& control, qint64 id, timesheet::ClosedMonth* closed) {
-    return deleteRecord(control, id, {}, closed);
-}
 // Sets the acceptance mark of record id ("ok" accepted, "no" not), under the lock of the
 // record's month as the database holds it. day: the record's day as the list shows it, which
 // saves reading it first (invalid: read).

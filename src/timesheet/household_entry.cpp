@@ -3,7 +3,6 @@
 #include "data/data_module.h"
 #include "data/sql_text.h"
 #include "data/texts.h"
-#include "timesheet/household_list.h"
 #include "timesheet/household_writes.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
@@ -170,7 +169,7 @@ void TForm24::ShowPrice() {
         DBEdit2->clear();
         return;
     }
-    const bool holiday = Form25 && Form25->CBox1->isChecked();
+    const bool holiday = request_.holiday;
     const bool night = CBox1->isChecked();
     const double norm = type_work->asFloat(QStringLiteral("price"));
     const qint64 hours = qMin<qint64>(typedHours(Edit6->text()), 9999);
@@ -220,7 +219,7 @@ void TForm24::Button1Click() {
     entry.productClass = IdNom;
     entry.kind = kind.toInt();
     entry.hours = typedHours(Edit6->text());
-    entry.holiday = Form25->CBox1->isChecked();
+    entry.holiday = request_.holiday;
     entry.night = CBox1->isChecked();
     entry.price = timesheet::hourPrice(type_work->asFloat(QStringLiteral("price")), entry.holiday,
                                        entry.night);
@@ -229,20 +228,23 @@ void TForm24::Button1Click() {
         return;
     }
     // a change keeps the entry's day, which was asked about when it was added
-    if (Tag == ui::NewRow && !ui::confirmFarDate(Form25->DTPcker1->date())) return;
+    if (Tag == ui::NewRow && !ui::confirmFarDate(request_.day)) return;
 
     data::Query& control = DataModule6->Control;
     timesheet::ClosedMonth closed;
     int dayHours = -1;
     // the list comes back with the write, as it is after it
-    const QList<data::Query*> shown = Form25->shownLists();
+    const QList<data::Query*>& shown = request_.shown;
     const timesheet::Saved saved =
         Tag == ui::NewRow
-            ? timesheet::addEntry(control, entry, Form25->DTPcker1->date(), Form25->EntrySmena,
-                                  &closed, &dayHours, shown)
+            ? timesheet::addEntry(control, entry, request_.day, request_.shift, &closed, &dayHours,
+                                  shown)
             : timesheet::changeEntry(control, EntryId, entry, Seen, &closed, &dayHours, shown);
-    // with the server away the list is read again once it is back (data/lost_writes.h)
-    if (timesheet::isAnswerLost(saved) && saved != timesheet::Saved::LostUnknown) Form25->Reopen();
+    written_.saved = saved;
+    // with the server away the list is read again once it is back (data/lost_writes.h): a
+    // failed reading now would only hide what the user is told of the write
+    if (timesheet::isAnswerLost(saved) && saved != timesheet::Saved::LostUnknown)
+        written_.answerLost = true;
     if (saved != timesheet::Saved::Written) {
         ui::error(timesheet::savedText(saved, closed, dayHours));
         if (saved == timesheet::Saved::EntryChanged) {
@@ -253,8 +255,46 @@ void TForm24::Button1Click() {
         // an entry deleted meanwhile cannot be saved; the rest can be chosen anew
         if (saved != timesheet::Saved::EntryGone && !timesheet::isWritten(saved)) return;
     }
-    // the changed entry may have moved in the list's order
-    if (Tag == ui::ChangeRow && timesheet::isWritten(saved))
-        Form25->fatigue->locate(QStringLiteral("id"), EntryId);
     closeForm();
+}
+
+timesheet::EntryWritten TForm24::Edit(const timesheet::EntryRequest& request) {
+    request_ = request;
+    written_ = {};
+    const timesheet::ShownEntry none;
+    const timesheet::ShownEntry& e = request.entry ? *request.entry : none;
+    Tag = request.entry ? ui::ChangeRow : ui::NewRow;
+    Edit1->setText(e.workerName);
+    Edit2->setText(e.className);
+    Edit6->setText(request.entry ? e.hours : QStringLiteral("0"));
+    IdP = e.worker;
+    IdNom = e.productClass;
+    EntryId = e.id;
+    written_.id = e.id;
+    Seen = e.seen;
+    cb_type_work->setKeyValue(request.entry ? e.kind : QVariant(int(timesheet::Household)));
+    // a changed entry's flag decides its timesheet row and stays
+    CBox1->setChecked(e.night);
+    CBox1->setEnabled(!request.entry);
+    type_work->setParam("cnt", 0);
+    // a new entry's key comes with the kinds of work, so that its save is one exchange
+    data::Query& key = DataModule6->Control;
+    {
+        data::ClosedOnExit closing{key};
+        if (Tag == ui::NewRow && !timesheet::entryKeyKept(DataModule6->ADO_DB)) {
+            timesheet::setEntryKeyStatement(key);
+            data::openTogether({type_work.get(), &key});
+            timesheet::keepEntryKey(key);
+        } else {
+            type_work->open();
+        }
+    }
+    ShowPrice();
+    ui::showModal(this);
+    type_work->close();
+    return written_;
+}
+
+timesheet::EntryWritten timesheet::editEntry(const EntryRequest& request) {
+    return Form24->Edit(request);
 }

@@ -3,6 +3,7 @@
 
 #include "data/query.h"
 #include "data/row_check.h"
+#include "timesheet/entry_request.h"
 #include "ui/form.h"
 
 #include <QString>
@@ -65,8 +66,11 @@ public:
     // is refused once, and saved on purpose after that.
     data::SeenRow Seen;
 
+    // Shows the window on request (timesheet::editEntry) and says what its saves came to.
+    timesheet::EntryWritten Edit(const timesheet::EntryRequest& request);
+
     void FormActivate() override;
-    // "Цена", its factors and "Сумма" for the chosen kind, the typed hours, the list's
+    // "Цена", its factors and "Сумма" for the chosen kind, the typed hours, the request's
     // "Выходной" and "Ночные".
     void ShowPrice();
 
@@ -79,6 +83,10 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    timesheet::EntryRequest request_;
+    timesheet::EntryWritten written_;
 };
 
 extern TForm24* Form24;

@@ -6,7 +6,7 @@
 #include "data/sql_text.h"
 #include "data/texts.h"
 #include "timesheet/closed_months.h"
-#include "timesheet/household_entry.h"
+#include "timesheet/entry_request.h"
 #include "timesheet/household_writes.h"
 #include "timesheet/production_calendar.h"
 #include "timesheet/timesheet_locks.h"
@@ -241,60 +241,43 @@ void TForm25::CBox1Click() {
     QFont f = CBox1->font();
     f.setBold(on);
     CBox1->setFont(f);
-    // the entry window's sum carries the day-off factor
-    if (Form24) Form24->ShowPrice();
 }
 
-void TForm25::showEntry() {
-    TForm24* e = Form24;
-    e->type_work->setParam("cnt", 0);
-    // a new entry's key comes with the kinds of work, so that its save is one exchange
-    data::Query& key = DataModule6->Control;
-    data::ClosedOnExit closing{key};
-    if (e->Tag == ui::NewRow && !timesheet::entryKeyKept(DataModule6->ADO_DB)) {
-        timesheet::setEntryKeyStatement(key);
-        data::openTogether({e->type_work.get(), &key});
-        timesheet::keepEntryKey(key);
-    } else {
-        e->type_work->open();
-    }
-    ui::showModal(e);
-    e->type_work->close();
+timesheet::EntryRequest TForm25::entryRequest() {
+    return {.day = DTPcker1->date(),
+            .shift = EntrySmena,
+            .holiday = CBox1->isChecked(),
+            .entry = std::nullopt,
+            .shown = shownLists()};
+}
+
+void TForm25::afterEntry(const timesheet::EntryWritten& written) {
+    if (written.answerLost) Reopen();
+    // the changed entry may have moved in the list's order
+    if (written.changed()) fatigue->locate(QStringLiteral("id"), written.id);
 }
 
 void TForm25::Button5Click() {
     if (!data::mayChangePay()) return; // its keys and the double-click too
-    TForm24* e = Form24;
-    e->Tag = ui::NewRow;
-    e->Edit1->clear();
-    e->Edit2->clear();
-    e->Edit6->setText(QStringLiteral("0"));
-    e->CBox1->setChecked(false);
-    e->CBox1->setEnabled(true);
-    e->IdNom = 0;
-    e->IdP = 0;
-    e->EntryId = 0;
-    e->cb_type_work->setKeyValue(int(timesheet::Household));
-    showEntry();
+    afterEntry(timesheet::editEntry(entryRequest()));
 }
 
 void TForm25::Button6Click() {
     if (!data::mayChangePay()) return; // its keys and the double-click too
-    TForm24* e = Form24;
-    e->Tag = ui::ChangeRow;
-    const bool any = fatigue->active() && !fatigue->isEmpty();
-    e->Edit1->setText(any ? fatigue->asText("fio").trimmed() : QString());
-    e->Edit2->setText(any ? fatigue->asText("s_caption") : QString());
-    e->Edit6->setText(any ? fatigue->asText("cnt") : QString());
-    e->IdNom = any ? fatigue->asInt("id_nom") : 0;
-    e->IdP = any ? fatigue->asInt("id_p") : 0;
-    e->EntryId = any ? fatigue->asInt("id") : 0;
-    e->Seen = any ? timesheet::seenEntry(*fatigue) : data::SeenRow();
-    e->cb_type_work->setKeyValue(any ? QVariant(fatigue->asInt("id_o")) : QVariant());
-    // the flag decides the entry's timesheet row and stays
-    e->CBox1->setChecked(any && fatigue->asInt("i_night") != 0);
-    e->CBox1->setEnabled(false);
-    showEntry();
+    timesheet::EntryRequest request = entryRequest();
+    timesheet::ShownEntry& e = request.entry.emplace();
+    if (fatigue->active() && !fatigue->isEmpty()) {
+        e.id = fatigue->asInt("id");
+        e.worker = fatigue->asInt("id_p");
+        e.workerName = fatigue->asText("fio").trimmed();
+        e.productClass = fatigue->asInt("id_nom");
+        e.className = fatigue->asText("s_caption");
+        e.kind = fatigue->asInt("id_o");
+        e.hours = fatigue->asText("cnt");
+        e.night = fatigue->asInt("i_night") != 0;
+        e.seen = timesheet::seenEntry(*fatigue);
+    }
+    afterEntry(timesheet::editEntry(request));
 }
 
 void TForm25::Button7Click() {

@@ -11,6 +11,10 @@ class QCheckBox;
 class QDateEdit;
 class QPushButton;
 class QStatusBar;
+namespace timesheet {
+struct EntryRequest;
+struct EntryWritten;
+} // namespace timesheet
 namespace ui {
 class ChangeFollower;
 class DBGrid;
@@ -71,8 +75,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Shows the entry window on type_work, closing it again afterwards.
-    void showEntry();
+    // The entry window's request: the day, shift and "Выходной" shown, and what its write
+    // reads again; then what the list does once the window has written.
+    timesheet::EntryRequest entryRequest();
+    void afterEntry(const timesheet::EntryWritten& written);
     // Shows whether the shown day's month is closed: the write buttons and the status line.
     void showMonthState(bool closed);
     QDate shown_;

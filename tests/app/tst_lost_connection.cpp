@@ -43,14 +43,14 @@ void LostConnectionTest::initTestCase() {
     )");
     QCOMPARE(fixture::startProgram(), QStringList());
     Form1->FormActivate(); // the journal lists today
-    fixture::exec("update accounts_dep.ver set delim=','");
 }
 
 void LostConnectionTest::restartedServerCostsNothing() {
     ui::Script script;
+    const int openings = DataModule6->ADO_DB.openings();
     killSession();
     tick(); // the version check reopens the session and reads the stamp row again
-    QCOMPARE(DataModule6->DbDelim, QString(","));
+    QCOMPARE(DataModule6->ADO_DB.openings(), openings + 1);
     killSession();
     Form1->Button8->click(); // "Обновить"
     QCOMPARE(DataModule6->Smena1.recordCount(), 1);

@@ -127,7 +127,6 @@ void StartupTest::versionCheck() {
         fixture::scalar("select d || '|' || t || '|' || coalesce(delim, '') from accounts_dep.ver"),
         after);
     QCOMPARE(fixture::scalar("select count(*) from accounts_dep.ver"), QString("1"));
-    QCOMPARE(DataModule6->DbDelim, after.section('|', 2));
     QCOMPARE(app::terminationRequested(), ends);
     QCOMPARE(Form23->Timer1->isActive(), ends);
     if (ends) {

@@ -6,18 +6,21 @@
 #include "data/changes.h"
 #include "data/connection.h"
 #include "data/data_module.h"
+#include "data/db_error.h"
 #include "data/query.h"
 #include "journal/journal_window.h"
 #include "journal/record_editor.h"
 #include "journal/record_writes.h"
 #include "refdata/reference_writes.h"
-#include "data/db_error.h"
 #include "data/row_check.h"
 #include "testdb.h"
 #include "timesheet/closed_months.h"
+#include "timesheet/household_entry.h"
+#include "timesheet/household_list.h"
 #include "timesheet/household_writes.h"
 #include "timesheet/timesheet_locks.h"
 #include "ui/dialogs.h"
+#include "ui/lookup_combo.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -66,7 +69,8 @@ private slots:
     void cleanupTestCase();
     void answerLost_data();
     void answerLost();
-    void editorSaysSaved();
+    void windowSaysSaved_data();
+    void windowSaysSaved();
     void toldWhenTheServerIsBack_data();
     void toldWhenTheServerIsBack();
 
@@ -196,28 +200,66 @@ void LostAnswerTest::answerLost() {
     QTEST(count(check), "expected");
 }
 
-void LostAnswerTest::editorSaysSaved() {
-    // the program's own connection runs through the relay
-    QCOMPARE(fixture::startProgram(), QStringList());
-    DataModule6->ADO_DB.setConnectionString(
-        app::connectionString(fixture::databaseName(), proxy->address()));
-    DataModule6->ADO_DB.open();
+void LostAnswerTest::windowSaysSaved_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("table"); // where the one row saved lands
+    QTest::newRow("shift record editor") << "record"
+                                         << "accounts_dep.smena";
+    QTest::newRow("household entry") << "entry"
+                                     << "accounts_dep.fatigue";
+}
+
+// A save whose answer is lost after its commit: the window says it is saved and closes, and
+// its list, read again, shows the row.
+void LostAnswerTest::windowSaysSaved() {
+    QFETCH(QString, window);
+    QFETCH(QString, table);
+    if (!Form1) {
+        // the program's own connection runs through the relay
+        QCOMPARE(fixture::startProgram(), QStringList());
+        DataModule6->ADO_DB.setConnectionString(
+            app::connectionString(fixture::databaseName(), proxy->address()));
+        DataModule6->ADO_DB.open();
+    }
     Form1->DateT->setDate(March5);
     Form1->DateTCloseUp();
     ui::Script s;
     bool open = true;
-    s.onModal(Form11, [&] {
-        TForm11* f = Form11;
-        fillWelding(f);
-        proxy->cutNextCommit(Cut::AfterCommit);
-        f->Button1->click();
-        open = f->isVisible();
-    });
-    Form1->Button1Click();
+    int listed = -1;
+    if (window == "record") {
+        s.onModal(Form11, [&] {
+            TForm11* f = Form11;
+            fillWelding(f);
+            proxy->cutNextCommit(Cut::AfterCommit);
+            f->Button1->click();
+            open = f->isVisible();
+        });
+        Form1->Button1Click();
+        listed = DataModule6->Smena1.recordCount();
+    } else {
+        Form25->DTPcker1->setDate(March5);
+        s.onModal(Form25, [&] {
+            s.onModal(Form24, [&] {
+                Form24->Edit1->setText("Иванов И.И.");
+                Form24->IdP = 1;
+                Form24->Edit2->setText("Стеллажи");
+                Form24->IdNom = 11;
+                Form24->cb_type_work->setKeyValue(7777);
+                Form24->Edit6->setText("4");
+                proxy->cutNextCommit(Cut::AfterCommit);
+                Form24->Button1->click();
+                open = Form24->isVisible();
+            });
+            Form25->Button5Click();
+            listed = Form25->fatigue->recordCount();
+            Form25->close();
+        });
+        Form1->Button5Click();
+    }
     QCOMPARE(s.texts(), QStringList{data::lostCommitText(data::LostCommit::Saved)});
-    QVERIFY(!open); // saved: the editor closes as after any save
-    QCOMPARE(count("accounts_dep.smena"), QString("1"));
-    QCOMPARE(DataModule6->Smena1.recordCount(), 1);
+    QVERIFY(!open); // saved: the window closes as after any save
+    QCOMPARE(count(table), QString("1"));
+    QCOMPARE(listed, 1);
 }
 
 void LostAnswerTest::toldWhenTheServerIsBack_data() {
@@ -234,7 +276,7 @@ void LostAnswerTest::toldWhenTheServerIsBack_data() {
 
 void LostAnswerTest::toldWhenTheServerIsBack() {
     QFETCH(int, cut);
-    // the program is running through the relay (editorSaysSaved)
+    // the program is running through the relay (windowSaysSaved)
     QVERIFY(DataModule6 && Form1);
     data::setReconnectWait(300);
     Form1->DateT->setDate(March5);

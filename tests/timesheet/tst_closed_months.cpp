@@ -106,16 +106,16 @@ QString write(Writer w, Copy& c) {
     case Writer::ChangeRecord: {
         journal::RecordInput r = welding();
         r.hours = 5;
-        return record(journal::changeRecord(c.control, recordOn(March5), r, &closed));
+        return record(journal::changeRecord(c.control, recordOn(March5), r, {}, &closed));
     }
     case Writer::MoveRecordIn:
         return record(journal::changeRecord(c.control, recordOn(April2), welding(March5.addDays(1)),
-                                            &closed));
+                                            {}, &closed));
     case Writer::MoveRecordOut:
         return record(journal::changeRecord(c.control, recordOn(March5), welding(April2.addDays(1)),
-                                            &closed));
+                                            {}, &closed));
     case Writer::DeleteRecord:
-        return record(journal::deleteRecord(c.control, recordOn(March5), &closed));
+        return record(journal::deleteRecord(c.control, recordOn(March5), {}, &closed));
     case Writer::Accept:
         return record(journal::markRecord(c.control, recordOn(March5), "ok", &closed));
     case Writer::Withdraw:

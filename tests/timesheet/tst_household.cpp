@@ -787,7 +787,8 @@ void HouseholdTest::refusedEntrySpendsNoKey() {
 
 void HouseholdTest::sumShownIsSaved_data() {
     // the steps in the order the user takes them: "holiday" and "weekday" set the list's
-    // "Выходной" (before "open" as the list has it, after as if it changed meanwhile),
+    // "Выходной" (before "open" as the list has it; after it, the entry keeps what it was
+    // opened with),
     // "night" ticks "Ночные", "kind" chooses the average piece rate, "hours" types 5
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("change"); // changing a night entry of 3 hours instead of adding
@@ -801,15 +802,16 @@ void HouseholdTest::sumShownIsSaved_data() {
                                  << false << both << "2160.00";
     QTest::newRow("hours first") << QStringList{"holiday", "open", "hours", "night", "kind"}
                                  << false << both << "2160.00";
-    QTest::newRow("day off last") << QStringList{"open", "hours", "kind", "night", "holiday"}
-                                  << false << both << "2160.00";
+    QTest::newRow("day off ticked after opening: as opened")
+        << QStringList{"weekday", "open", "hours", "kind", "night", "holiday"} << false
+        << "× 1,2 (ночные)"
+        << "1080.00";
     QTest::newRow("night only") << QStringList{"weekday", "open", "night", "hours", "kind"} << false
                                 << "× 1,2 (ночные)"
                                 << "1080.00";
-    QTest::newRow("day off taken back")
-        << QStringList{"holiday", "open", "kind", "night", "hours", "weekday"} << false
-        << "× 1,2 (ночные)"
-        << "1080.00";
+    QTest::newRow("day off taken back after opening: as opened")
+        << QStringList{"holiday", "open", "kind", "night", "hours", "weekday"} << false << both
+        << "2160.00";
     QTest::newRow("no factor") << QStringList{"weekday", "open", "kind", "hours"} << false << ""
                                << "900.00";
     QTest::newRow("changing: kind, then hours")
