@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <algorithm>
 #include <cmath>
 
@@ -43,7 +44,10 @@ TForm11::TForm11(QWidget* parent) : ui::Form(parent) {
     Edit7 = new QLineEdit(GroupBox1);
     Edit9 = new QLineEdit(GroupBox1);
     Button1 = new QPushButton(QStringLiteral("Запись"), this);
+    Button5 = new QPushButton(QStringLiteral("Записать и следующую"), this);
     Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    Button5->setToolTip(QStringLiteral("Записать и завести следующую запись этого работника "
+                                       "(Ctrl+Enter)"));
 
     for (QLineEdit* e : {Edit1, Edit2, Edit7, Edit8, Edit9})
         e->setReadOnly(true);
@@ -91,7 +95,7 @@ TForm11::TForm11(QWidget* parent) : ui::Form(parent) {
     g->addWidget(label(QStringLiteral("Сумма"), Edit9), 6, 2);
     g->addWidget(Edit9, 6, 3);
 
-    layOutWithButtons(GroupBox1, {Button1, Button2});
+    layOutWithButtons(GroupBox1, {Button1, Button5, Button2});
 
     setTabOrder(Button3, Button4);
     setTabOrder(Button4, Edit3);
@@ -100,7 +104,8 @@ TForm11::TForm11(QWidget* parent) : ui::Form(parent) {
     setTabOrder(Edit6, Edit5);
     setTabOrder(Edit5, DTimeP);
     setTabOrder(DTimeP, Button1);
-    setTabOrder(Button1, Button2);
+    setTabOrder(Button1, Button5);
+    setTabOrder(Button5, Button2);
     for (QLineEdit* e : {Edit1, Edit2, Edit7, Edit8, Edit9})
         e->setFocusPolicy(Qt::ClickFocus);
 
@@ -112,6 +117,14 @@ TForm11::TForm11(QWidget* parent) : ui::Form(parent) {
         connect(e, &QLineEdit::textChanged, this, ui::guard([this] { showSum(); }));
     connect(Button1, &QPushButton::clicked, this, ui::guard([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, ui::guard([this] { Button2Click(); }));
+    connect(Button5, &QPushButton::clicked, this, ui::guard([this] { Button5Click(); }));
+    // Ctrl+Enter, on the main keyboard or the keypad
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return),
+          QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter))})
+        connect(new QShortcut(key, this), &QShortcut::activated, Button5, [this] {
+            if (Button5->isVisible() && Button5->isEnabled()) Button5->click();
+        });
     connect(Button3, &QPushButton::clicked, this, ui::guard([this] { Button3Click(); }));
     connect(Button4, &QPushButton::clicked, this, ui::guard([this] { Button4Click(); }));
     updateColourBox();
@@ -124,7 +137,7 @@ bool TForm11::isPainting(const QString& text) {
 }
 
 void TForm11::FormActivate() {
-    Button3->setFocus();
+    (StartBox ? StartBox : Button3)->setFocus();
 }
 
 bool TForm11::eventFilter(QObject* watched, QEvent* event) {
@@ -185,7 +198,32 @@ void TForm11::openForNew(const QDate& day, int shift, bool dayOff) {
     updateColourBox();
     setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
     Tag = ui::NewRow;
+    StartBox = Button3;
     ui::showModal(this);
+}
+
+void TForm11::showRecord(const journal::ShiftRecord& r) {
+    WorkerId = r.worker;
+    ProductId = r.product;
+    OperId = r.operation;
+    Stage = r.stage;
+    Price = r.price;
+    Edit1->setText(r.workerName.trimmed());
+    Edit2->setText(
+        r.mark.trimmed() + "; " + r.kind.trimmed() + "; " +
+        (r.stage == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки")));
+    // "Цена база" shows the record's operation, its lowest norm price
+    BasePrice = DataModule6
+                    ->lookup("select min(price) as cena from accounts_dep.norm where o_id=" +
+                                 integer(OperId),
+                             "cena")
+                    .toDouble();
+    Edit7->setText(general(round4(Price)));
+    Edit8->setText(general(round4(BasePrice)));
+    const bool painting = isPainting(r.kind);
+    Edit5->setText(painting ? r.colour : QString());
+    Edit5->setEnabled(painting);
+    Label6->setEnabled(painting);
 }
 
 void TForm11::openForChange(const journal::ShiftRecord& r, bool dayOff) {
@@ -195,33 +233,53 @@ void TForm11::openForChange(const journal::ShiftRecord& r, bool dayOff) {
     Seen = r.seen;
     Shift = r.shift;
     DayOff = dayOff;
-    WorkerId = r.worker;
-    ProductId = r.product;
-    OperId = r.operation;
-    Stage = r.stage;
-    Price = r.price;
     DTimeP->setDate(r.day);
-    Edit1->setText(r.workerName.trimmed());
-    Edit2->setText(
-        r.mark.trimmed() + "; " + r.kind.trimmed() + "; " +
-        (r.stage == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки")));
+    showRecord(r);
     Edit3->setText(r.quantity.trimmed());
     Edit4->setText(r.rejects.trimmed());
     Edit6->setText(integer(r.hours));
-    // "Цена база" shows the record's operation, its lowest norm price
-    BasePrice = DataModule6
-                    ->lookup("select min(price) as cena from accounts_dep.norm where o_id=" +
-                                 integer(OperId),
-                             "cena")
-                    .toDouble();
-    Edit7->setText(general(round4(Price)));
-    Edit8->setText(general(round4(BasePrice)));
     showSum();
-    const bool painting = isPainting(r.kind);
-    Edit5->setText(painting ? r.colour : QString());
-    Edit5->setEnabled(painting);
-    Label6->setEnabled(painting);
+    StartBox = Button3;
     ui::showModal(this);
+}
+
+void TForm11::openForRepeat(const journal::ShiftRecord& r, const QDate& day, bool dayOff) {
+    setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
+    Tag = ui::NewRow;
+    RecordId = 0;
+    Seen = {};
+    Shift = r.shift;
+    DayOff = dayOff;
+    DTimeP->setDate(day);
+    showRecord(r);
+    // the colour too is typed afresh: the same one on the same day would be the same record
+    Edit5->clear();
+    Edit3->clear();
+    Edit4->clear();
+    Edit6->setText(integer(r.hours));
+    showSum();
+    StartBox = Edit3;
+    ui::showModal(this);
+}
+
+void TForm11::prepareNext() {
+    // the focus leaves the numbers first: leaving them fills empty ones with 0
+    StartBox = Button4;
+    Button4->setFocus();
+    setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
+    Tag = ui::NewRow;
+    RecordId = 0;
+    Seen = {};
+    OperId = 0;
+    ProductId = 0;
+    Stage = 0;
+    Price = 0;
+    BasePrice = 0;
+    for (QLineEdit* box : {Edit2, Edit3, Edit5, Edit7, Edit8, Edit9})
+        box->clear();
+    Edit4->setText(QStringLiteral("0"));
+    Edit6->setText(QStringLiteral("0"));
+    updateColourBox();
 }
 
 namespace {
@@ -258,6 +316,8 @@ constexpr qint64 SmallintMax = 32767;     // smallint columns
 
 std::optional<journal::RecordInput> TForm11::readInput() {
     const bool painting = isPainting(Edit2->text());
+    // an empty "Брак" is no rejects
+    if (Edit4->text().trimmed().isEmpty()) Edit4->setText(QStringLiteral("0"));
     // the empty boxes by their labels, in the order of the window
     QStringList empty;
     const std::pair<QLineEdit*, const char*> boxes[] = {{Edit1, "ФИО"},    {Edit2, "Операция"},
@@ -313,9 +373,20 @@ std::optional<journal::RecordInput> TForm11::readInput() {
 }
 
 void TForm11::Button1Click() {
+    if (!Save()) return;
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
+        e->clear();
+    close();
+}
+
+void TForm11::Button5Click() {
+    if (Save()) prepareNext();
+}
+
+bool TForm11::Save() {
     const std::optional<journal::RecordInput> input = readInput();
-    if (!input) return;
-    if (!ui::confirmFarDate(input->day)) return; // the input stays for the date to be mended
+    if (!input) return false;
+    if (!ui::confirmFarDate(input->day)) return false; // the input stays for the date to be mended
     data::Query& control = DataModule6->Control;
     timesheet::ClosedMonth closed;
     int dayHours = -1;
@@ -333,14 +404,12 @@ void TForm11::Button1Click() {
         if (result == journal::WriteResult::RecordChanged)
             Seen = journal::currentRecord(control, RecordId);
         ui::error(journal::refusalText(result, closed, dayHours));
-        return;
+        return false;
     }
     // saved, though the answer was lost with the connection: the user hears which it was
     if (result != journal::WriteResult::Written) ui::error(journal::refusalText(result));
     DataModule6->H_Tabel_1.close();
     DataModule6->H_Tabel_2.close();
     DataModule6->H_Tabel_3.close();
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
-        e->clear();
-    close();
+    return true;
 }

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -61,57 +60,6 @@ const SheetRecord BusiestDay[] = {
     {4, "Яковлев Э.Н.", "ВР-500М", "Покраска порошковая", 29, 0, 2, 5012},
 };
 
-// The keyboard: every key goes to the control with the focus in the window on top, as the
-// desktop gives it; typed text is one key a character.
-class Keyboard {
-public:
-    int keys = 0;
-
-    // The window a key goes to: the last shown that is still open.
-    QWidget* top() const {
-        for (qsizetype i = windows_.size() - 1; i >= 0; --i)
-            if (windows_[i] && windows_[i]->isVisible()) return windows_[i];
-        return nullptr;
-    }
-    // Runs what the user does in window while it is open; the desktop makes it the active
-    // window when it opens and when a window over it closes.
-    void in(QWidget* window, const std::function<void()>& action) {
-        windows_.append(window);
-        action();
-        windows_.removeAll(window);
-    }
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = focused();
-        QVERIFY2(target, "no window takes the keys");
-        ++keys;
-        QTest::keyClick(target, Qt::Key(key), modifiers);
-    }
-    void type(const QString& text) {
-        for (const QChar c : text) {
-            QWidget* target = focused();
-            QVERIFY2(target, "no window takes the keys");
-            ++keys;
-            if (c.isDigit())
-                QTest::keyClick(target, char(c.unicode()));
-            else
-                fixture::type(target, QString(c));
-        }
-    }
-    QWidget* focused() const {
-        QWidget* window = top();
-        if (!window) return nullptr;
-        if (QApplication::activeWindow() != window) {
-            window->activateWindow();
-            if (!QTest::qWaitForWindowActive(window)) return nullptr;
-        }
-        QWidget* f = QApplication::focusWidget();
-        return f && f->window() == window ? f : window;
-    }
-
-private:
-    QList<QPointer<QWidget>> windows_;
-};
-
 } // namespace
 
 class KeyEntryTest : public QObject {
@@ -123,10 +71,10 @@ private slots:
 
 private:
     // The journal shown as the login shows it, the user's keys in it.
-    void inJournal(ui::Script& script, Keyboard& kb, const std::function<void()>& action);
+    void inJournal(ui::Script& script, fixture::Keyboard& kb, const std::function<void()>& action);
     // Moves the journal to the shift by the keyboard: back to the shift buttons, then the
     // arrow keys.
-    void chooseShift(Keyboard& kb, int shift);
+    void chooseShift(fixture::Keyboard& kb, int shift);
     // The records stored for the journal's day, one line each, and what the sheet asked for.
     QStringList stored() const;
     QStringList expected() const;
@@ -149,7 +97,7 @@ void KeyEntryTest::cleanupTestCase() {
     fixture::endProgram();
 }
 
-void KeyEntryTest::inJournal(ui::Script& script, Keyboard& kb,
+void KeyEntryTest::inJournal(ui::Script& script, fixture::Keyboard& kb,
                              const std::function<void()>& action) {
     script.onModal(Form1, [&] {
         kb.in(Form1, [&] {
@@ -162,7 +110,7 @@ void KeyEntryTest::inJournal(ui::Script& script, Keyboard& kb,
     ui::showModal(Form1);
 }
 
-void KeyEntryTest::chooseShift(Keyboard& kb, int shift) {
+void KeyEntryTest::chooseShift(fixture::Keyboard& kb, int shift) {
     QRadioButton* buttons[] = {Form1->RadioButton1, Form1->RadioButton2, Form1->RadioButton3,
                                Form1->RadioButton4};
     for (int i = 0; i < 20 && !qobject_cast<QRadioButton*>(kb.focused()); ++i)
@@ -214,7 +162,7 @@ QStringList KeyEntryTest::expected() const {
 // numbers, "Запись".
 void KeyEntryTest::busiestDayByLists() {
     ui::Script s;
-    Keyboard kb;
+    fixture::Keyboard kb;
     inJournal(s, kb, [&] {
         for (const SheetRecord& r : BusiestDay) {
             if (Form1->CurShift != r.shift) chooseShift(kb, r.shift);
