@@ -45,9 +45,13 @@ public:
     ~TForm11() override;
 
     QGroupBox* GroupBox1; // "Закрыто мастером"
-    QLineEdit* Edit1;     // "ФИО", read-only; a click opens the worker pick
+    // "ФИО": a personnel number (or the start of a name) and Enter pick the worker; a click
+    // or F4 opens the workers list
+    QLineEdit* Edit1;
     QPushButton* Button3; // "..." worker pick
-    QLineEdit* Edit2;     // "Операция", read-only; a click opens the operation pick
+    // "Операция": an operation's code (or a part of a mark) and Enter pick it; a click or F4
+    // opens the operations list
+    QLineEdit* Edit2;
     QPushButton* Button4; // "..." operation pick
     QLineEdit* Edit3;     // "Кол-во"
     QLineEdit* Edit6;     // "Время"
@@ -118,9 +122,22 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The worker or operation typed (a number, or the start of a name or mark): the one it
+    // finds, or the list searching for it (the whole list for nothing typed); the focus then
+    // moves on to the next box to fill.
+    void pickWorker(const QString& typed);
+    void pickOperation(const QString& typed);
+    // Enter in the worker or operation box: what was typed is picked; what was picked stays and
+    // the focus moves on.
+    void takeWorker();
+    void takeOperation();
+
 private:
     // The record's worker and operation with their prices, as a change or a repeat shows them.
     void showRecord(const journal::ShiftRecord& record);
+    // Typed over the picked worker or operation and not picked yet.
+    bool workerTyped_ = false;
+    bool operTyped_ = false;
 };
 
 extern TForm11* Form11;

@@ -3,6 +3,7 @@
 #include "data/data_module.h"
 #include "journal/journal_window.h"
 #include "journal/record_editor.h"
+#include "refdata/list_window.h"
 #include "refdata/operations_list.h"
 #include "refdata/workers_list.h"
 #include "testdb.h"
@@ -50,6 +51,10 @@ private slots:
     void repeatRecord();
     void repeatNeedsARecord();
     void saveAndNext();
+    void tabOrder();
+    void pickByNumber_data();
+    void pickByNumber();
+    void typedNeverPicked();
 
 private:
     // The journal active with the focus in its records, the keys going to it.
@@ -239,13 +244,165 @@ void FastEntryTest::saveAndNext() {
     QCOMPARE(afterSave, (QStringList{"Петров П.П.", "", "", "0", "0", "", "2024-03-06", "2", "2",
                                      "0"}));
     QCOMPARE(tagAfterSave, ui::NewRow);
-    QCOMPARE(focusAfterSave, Form11->Button4);
+    QCOMPARE(focusAfterSave, Form11->Edit2);
     QCOMPARE(s.texts(), QStringList{"Позиция с такими параметрами уже заведена!"});
     QCOMPARE(afterRefusal, (QStringList{"Петров П.П.", "СТ-100; Сварка; Готовая продукция", "3",
                                         "0", "8", "", "2024-03-06", "2", "2", "1"}));
     QCOMPARE(records(), QString("2 2 1 12 0 8 0 10"));
     // the journal lists the record saved
     QCOMPARE(fixture::column(Form1->DBGrid2, "kol_vo"), QStringList{"12"});
+}
+
+// Tab goes through the boxes in the order a record is typed: the worker, the operation, the
+// quantity, the hours, the colour (painting only), the rejects, the day, the buttons.
+void FastEntryTest::tabOrder() {
+    showDay(March5, 1);
+    ui::Script s;
+    fixture::Keyboard kb;
+    QList<QWidget*> order;
+    inJournal(kb, [&] {
+        s.onModal(Form11, [&] {
+            kb.in(Form11, [&] {
+                order << kb.focused();
+                // the date box takes Tab from its day to its month and year
+                for (int n = 0; n < 10; ++n) {
+                    kb.press(Qt::Key_Tab);
+                    if (order.last() != kb.focused()) order << kb.focused();
+                }
+                kb.press(Qt::Key_Escape);
+            });
+        });
+        kb.press(Qt::Key_Insert);
+    });
+    TForm11* f = Form11;
+    QCOMPARE(order, (QList<QWidget*>{f->Edit1, f->Edit2, f->Edit3, f->Edit6, f->Edit4, f->DTimeP,
+                                     f->Button1, f->Button5, f->Button2}));
+}
+
+void FastEntryTest::pickByNumber_data() {
+    QTest::addColumn<bool>("operation"); // the box typed in: the worker's or the operation's
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("listRows"); // the rows of the list that opened; -1: none opened
+    QTest::addColumn<QString>("shown"); // the box afterwards
+    QTest::addColumn<int>("id");       // WorkerId or OperId
+    QTest::addColumn<QString>("price"); // "Цена итог"
+    const int enter = Qt::Key_Return, tab = Qt::Key_Tab;
+    QTest::newRow("personnel number") << false << "2" << enter << -1 << "Петров П.П." << 2 << "";
+    QTest::newRow("personnel number, Tab") << false << "2" << tab << -1 << "Петров П.П." << 2 << "";
+    QTest::newRow("start of a name") << false << "сид" << enter << -1 << "Сидоров С.С." << 4 << "";
+    QTest::newRow("nobody's number") << false << "9" << enter << 0 << "9" << 0 << "";
+    QTest::newRow("nothing typed: the whole list")
+        << false << "" << enter << 4 << "" << 0 << "";
+    QTest::newRow("operation's code")
+        << true << "1" << enter << -1 << "СТ-100; Сварка; Готовая продукция" << 1 << "10";
+    QTest::newRow("part of a mark")
+        << true << "шк" << enter << -1 << "ШК-200; Покраска; Заготовки" << 2 << "20";
+    QTest::newRow("digits of a mark")
+        << true << "100" << enter << -1 << "СТ-100; Сварка; Готовая продукция" << 1 << "10";
+    QTest::newRow("no such code") << true << "7" << enter << 0 << "7" << 0 << "0";
+    QTest::newRow("two operations: the list") << true << "-" << enter << 2 << "-" << 0 << "0";
+}
+
+// A personnel number or an operation's code and Enter (or Tab) pick the one row it finds and
+// move on; otherwise the list opens searching for what was typed, and when it is left without
+// a choice the box keeps what was typed.
+void FastEntryTest::pickByNumber() {
+    QFETCH(bool, operation);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, listRows);
+    QFETCH(QString, shown);
+    QFETCH(int, id);
+    QFETCH(QString, price);
+    showDay(March5, 1);
+    ui::Script s;
+    fixture::Keyboard kb;
+    refdata::ListWindow* list = operation ? static_cast<refdata::ListWindow*>(Form4)
+                                          : static_cast<refdata::ListWindow*>(Form5);
+    int rows = -1;
+    QString searched;
+    if (listRows >= 0)
+        s.onModal(list, [&] {
+            kb.in(list, [&] {
+                rows = list->DBGrid1->model()->rowCount();
+                searched = list->Edit1->text();
+                kb.press(Qt::Key_Escape);
+            });
+        });
+    QString box;
+    int picked = -1;
+    QWidget* focus = nullptr;
+    QString shownPrice;
+    inJournal(kb, [&] {
+        s.onModal(Form11, [&] {
+            kb.in(Form11, [&] {
+                if (operation) {
+                    kb.type("1");
+                    kb.press(Qt::Key_Return);
+                    QCOMPARE(Form11->Edit1->text(), QString("Иванов И.И."));
+                }
+                kb.type(typed);
+                kb.press(key);
+                box = (operation ? Form11->Edit2 : Form11->Edit1)->text();
+                picked = operation ? Form11->OperId : Form11->WorkerId;
+                focus = kb.focused();
+                shownPrice = Form11->Edit7->text();
+                kb.press(Qt::Key_Escape);
+            });
+        });
+        kb.press(Qt::Key_Insert);
+    });
+    QCOMPARE(rows, listRows);
+    if (listRows >= 0) QCOMPARE(searched, typed);
+    QCOMPARE(box, shown);
+    QCOMPARE(picked, id);
+    QWidget* next = operation ? Form11->Edit3 : Form11->Edit2;
+    QWidget* self = operation ? Form11->Edit2 : Form11->Edit1;
+    QCOMPARE(focus, id ? next : self);
+    if (operation) QCOMPARE(shownPrice, price);
+    QCOMPARE(s.texts(), QStringList());
+}
+
+// A number typed over the picked worker and never picked is not saved as that worker.
+void FastEntryTest::typedNeverPicked() {
+    showDay(March5, 1);
+    ui::Script s;
+    fixture::Keyboard kb;
+    bool open = false;
+    QString kept;
+    inJournal(kb, [&] {
+        s.onModal(Form11, [&] {
+            kb.in(Form11, [&] {
+                kb.type("2");
+                kb.press(Qt::Key_Return);
+                kb.type("1");
+                kb.press(Qt::Key_Return);
+                kb.type("5");
+                kb.press(Qt::Key_Tab);
+                kb.type("8");
+                // back to the worker, a number typed, "Запись" clicked
+                kb.press(Qt::Key_Backtab, Qt::ShiftModifier);
+                kb.press(Qt::Key_Backtab, Qt::ShiftModifier);
+                kb.press(Qt::Key_Backtab, Qt::ShiftModifier);
+                QCOMPARE(kb.focused(), Form11->Edit1);
+                kb.type("3");
+                Form11->Button1->click();
+                open = Form11->isVisible();
+                kept = Form11->Edit1->text();
+                kb.press(Qt::Key_Return); // now picked: О'Нил
+                QCOMPARE(Form11->Edit1->text(), QString("О'Нил Д.Р."));
+                Form11->Button1->click();
+            });
+        });
+        kb.press(Qt::Key_Insert);
+    });
+    QCOMPARE(s.texts(),
+             QStringList{"Работник «3» не выбран: введите табельный номер или начало фамилии и "
+                         "нажмите Enter."});
+    QVERIFY(open);
+    QCOMPARE(kept, QString("3"));
+    QCOMPARE(records(), QString("1 3 1 5 0 8 0 10"));
 }
 
 QTEST_MAIN(FastEntryTest)

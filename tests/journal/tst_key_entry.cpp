@@ -60,6 +60,11 @@ const SheetRecord BusiestDay[] = {
     {4, "Яковлев Э.Н.", "ВР-500М", "Покраска порошковая", 29, 0, 2, 5012},
 };
 
+// The keys the day took before the boxes picked by number: the editor opened with the focus
+// on the worker's "...", each list opened by Enter on its "...", the focus back on the worker's
+// "..." after each list, "Брак" between "Кол-во" and "Время".
+constexpr int KeysBefore = 602;
+
 } // namespace
 
 class KeyEntryTest : public QObject {
@@ -67,7 +72,8 @@ class KeyEntryTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void busiestDayByLists();
+    void busiestDay_data();
+    void busiestDay();
 
 private:
     // The journal shown as the login shows it, the user's keys in it.
@@ -157,67 +163,91 @@ QStringList KeyEntryTest::expected() const {
     return lines;
 }
 
-// The day as the editor takes it without any help: "Добавить", the worker and the
-// operation found in their lists by the first letters of the name and the mark, the
-// numbers, "Запись".
-void KeyEntryTest::busiestDayByLists() {
+void KeyEntryTest::busiestDay_data() {
+    QTest::addColumn<bool>("numbers");
+    QTest::newRow("by the lists") << false;
+    QTest::newRow("by numbers") << true;
+}
+
+// The day through "Добавить" and "Запись": the worker and the operation found in their lists
+// (F4) by the first letters of the name and the mark, or picked by the personnel number and
+// the operation's code from the sheet; then the numbers, each box reached by Tab.
+void KeyEntryTest::busiestDay() {
+    QFETCH(bool, numbers);
+    fixture::exec("delete from accounts_dep.smena; delete from accounts_dep.h_tabel;");
     ui::Script s;
     fixture::Keyboard kb;
+    const auto tabTo = [&](QWidget* box) {
+        for (int n = 0; n < 12 && kb.focused() != box; ++n)
+            kb.press(Qt::Key_Tab);
+        QCOMPARE(kb.focused(), box);
+    };
     inJournal(s, kb, [&] {
         for (const SheetRecord& r : BusiestDay) {
             if (Form1->CurShift != r.shift) chooseShift(kb, r.shift);
+            const QString name = QString::fromUtf8(r.worker);
+            const QString mark = QString::fromUtf8(r.mark);
+            const QString kind = QString::fromUtf8(r.kind);
             s.onModal(Form11, [&] {
                 kb.in(Form11, [&] {
-                    // the worker: his name's first letters until the list stands on him
-                    s.onModal(Form5, [&] {
-                        kb.in(Form5, [&] {
-                            const QString name = QString::fromUtf8(r.worker);
-                            data::Query& q = DataModule6->Workers;
-                            for (int n = 0; n < name.size() && q.asText("fio").trimmed() != name;
-                                 ++n)
-                                kb.type(name.mid(n, 1));
-                            QCOMPARE(q.asText("fio").trimmed(), name);
-                            kb.press(Qt::Key_Return);
+                    QCOMPARE(kb.focused(), Form11->Edit1);
+                    if (numbers) {
+                        kb.type(fixture::scalar(
+                            QString("select id from accounts_dep.person where fio='%1'").arg(name)));
+                        kb.press(Qt::Key_Return);
+                    } else {
+                        // his name's first letters until the list stands on him
+                        s.onModal(Form5, [&] {
+                            kb.in(Form5, [&] {
+                                data::Query& q = DataModule6->Workers;
+                                for (int n = 0;
+                                     n < name.size() && q.asText("fio").trimmed() != name; ++n)
+                                    kb.type(name.mid(n, 1));
+                                QCOMPARE(q.asText("fio").trimmed(), name);
+                                kb.press(Qt::Key_Return);
+                            });
                         });
-                    });
-                    while (kb.focused() != Form11->Button3)
-                        kb.press(Qt::Key_Tab);
-                    kb.press(Qt::Key_Return);
-                    QCOMPARE(Form11->Edit1->text(), QString::fromUtf8(r.worker));
-                    // the operation: the mark's first letters, then down to the kind
-                    s.onModal(Form4, [&] {
-                        kb.in(Form4, [&] {
-                            const QString mark = QString::fromUtf8(r.mark);
-                            const QString kind = QString::fromUtf8(r.kind);
-                            data::Query& q = DataModule6->Oper;
-                            for (int n = 0; n < mark.size() && q.asText("marka").trimmed() != mark;
-                                 ++n)
-                                kb.type(mark.mid(n, 1));
-                            for (int n = 0; n < 20 && (q.asText("marka").trimmed() != mark ||
-                                                       q.asText("vid").trimmed() != kind);
-                                 ++n)
-                                kb.press(Qt::Key_Down);
-                            QCOMPARE(q.asText("vid").trimmed(), kind);
-                            kb.press(Qt::Key_Return);
+                        kb.press(Qt::Key_F4);
+                    }
+                    QCOMPARE(Form11->Edit1->text(), name);
+                    QCOMPARE(kb.focused(), Form11->Edit2);
+                    if (numbers) {
+                        kb.type(fixture::scalar(
+                            QString("select o.id from accounts_dep.oper o join accounts_dep.izdel "
+                                    "g on g.id=o.i_id join accounts_dep.vid_oper v on v.id=o.vid "
+                                    "where g.marka='%1' and v.vid='%2'")
+                                .arg(mark, kind)));
+                        kb.press(Qt::Key_Return);
+                    } else {
+                        // the mark's first letters, then down to the kind
+                        s.onModal(Form4, [&] {
+                            kb.in(Form4, [&] {
+                                data::Query& q = DataModule6->Oper;
+                                for (int n = 0;
+                                     n < mark.size() && q.asText("marka").trimmed() != mark; ++n)
+                                    kb.type(mark.mid(n, 1));
+                                for (int n = 0; n < 20 && (q.asText("marka").trimmed() != mark ||
+                                                           q.asText("vid").trimmed() != kind);
+                                     ++n)
+                                    kb.press(Qt::Key_Down);
+                                QCOMPARE(q.asText("vid").trimmed(), kind);
+                                kb.press(Qt::Key_Return);
+                            });
                         });
-                    });
-                    while (kb.focused() != Form11->Button4)
-                        kb.press(Qt::Key_Tab);
-                    kb.press(Qt::Key_Return);
-                    QVERIFY(Form11->Edit2->text().startsWith(QString::fromUtf8(r.mark) + "; "));
-                    // the numbers, each box reached by Tab; "Брак" and "Время" start at 0
-                    while (kb.focused() != Form11->Edit3)
-                        kb.press(Qt::Key_Tab);
+                        kb.press(Qt::Key_F4);
+                    }
+                    QVERIFY(Form11->Edit2->text().startsWith(mark + "; " + kind + "; "));
+                    QCOMPARE(kb.focused(), Form11->Edit3);
                     kb.type(QString::number(r.quantity));
-                    kb.press(Qt::Key_Tab);
-                    if (r.rejects) kb.type(QString::number(r.rejects));
-                    kb.press(Qt::Key_Tab);
-                    QCOMPARE(kb.focused(), Form11->Edit6);
+                    tabTo(Form11->Edit6);
                     kb.type(QString::number(r.hours));
                     if (r.colour) {
-                        kb.press(Qt::Key_Tab);
-                        QCOMPARE(kb.focused(), Form11->Edit5);
+                        tabTo(Form11->Edit5);
                         kb.type(QString::number(r.colour));
+                    }
+                    if (r.rejects) {
+                        tabTo(Form11->Edit4);
+                        kb.type(QString::number(r.rejects));
                     }
                     kb.press(Qt::Key_Return);
                     QVERIFY2(!Form11->isVisible(), qPrintable(s.texts().join(" | ")));
@@ -234,6 +264,9 @@ void KeyEntryTest::busiestDayByLists() {
     got.sort();
     QCOMPARE(got, want);
     qInfo("keys for the %d records: %d", int(std::size(BusiestDay)), kb.keys);
+    // the lists as before, with less going to and fro; by numbers at most 60 % of before
+    QVERIFY2(numbers ? kb.keys * 10 <= KeysBefore * 6 : kb.keys < KeysBefore,
+             qPrintable(QString::number(kb.keys)));
 }
 
 QTEST_MAIN(KeyEntryTest)
