@@ -13,9 +13,9 @@ QString searchFilter(const Search& search, const QString& typed) {
                      data::sql::escaped(typed) + QStringLiteral("%'");
     const QString number = typed.trimmed();
     // within an integer key: nine digits at most
-    const bool digits = !number.isEmpty() && number.size() <= 9 &&
-                        std::all_of(number.begin(), number.end(),
-                                    [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const bool digits =
+        !number.isEmpty() && number.size() <= 9 &&
+        std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!search.numberField.isEmpty() && digits)
         filter = search.numberField + QStringLiteral("=") + QString::number(number.toLongLong()) +
                  QStringLiteral(" or ") + filter;

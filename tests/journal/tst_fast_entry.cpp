@@ -177,8 +177,7 @@ void FastEntryTest::repeatNeedsARecord() {
     QVERIFY(Form1->N31->isEnabled());
     ui::Script s;
     Form1->N31->trigger();
-    QCOMPARE(s.texts(),
-             QStringList{"Выберите в журнале запись, которую нужно повторить."});
+    QCOMPARE(s.texts(), QStringList{"Выберите в журнале запись, которую нужно повторить."});
     // under the rights of "Добавить": a role that may not add may not repeat
     Form1->setWriteRights(false, true, true);
     QVERIFY(!Form1->N31->isEnabled());
@@ -241,8 +240,8 @@ void FastEntryTest::saveAndNext() {
         });
         kb.press(Qt::Key_Insert);
     });
-    QCOMPARE(afterSave, (QStringList{"Петров П.П.", "", "", "0", "0", "", "2024-03-06", "2", "2",
-                                     "0"}));
+    QCOMPARE(afterSave,
+             (QStringList{"Петров П.П.", "", "", "0", "0", "", "2024-03-06", "2", "2", "0"}));
     QCOMPARE(tagAfterSave, ui::NewRow);
     QCOMPARE(focusAfterSave, Form11->Edit2);
     QCOMPARE(s.texts(), QStringList{"Позиция с такими параметрами уже заведена!"});
@@ -283,17 +282,16 @@ void FastEntryTest::pickByNumber_data() {
     QTest::addColumn<bool>("operation"); // the box typed in: the worker's or the operation's
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("listRows"); // the rows of the list that opened; -1: none opened
+    QTest::addColumn<int>("listRows");  // the rows of the list that opened; -1: none opened
     QTest::addColumn<QString>("shown"); // the box afterwards
-    QTest::addColumn<int>("id");       // WorkerId or OperId
+    QTest::addColumn<int>("id");        // WorkerId or OperId
     QTest::addColumn<QString>("price"); // "Цена итог"
     const int enter = Qt::Key_Return, tab = Qt::Key_Tab;
     QTest::newRow("personnel number") << false << "2" << enter << -1 << "Петров П.П." << 2 << "";
     QTest::newRow("personnel number, Tab") << false << "2" << tab << -1 << "Петров П.П." << 2 << "";
     QTest::newRow("start of a name") << false << "сид" << enter << -1 << "Сидоров С.С." << 4 << "";
     QTest::newRow("nobody's number") << false << "9" << enter << 0 << "9" << 0 << "";
-    QTest::newRow("nothing typed: the whole list")
-        << false << "" << enter << 4 << "" << 0 << "";
+    QTest::newRow("nothing typed: the whole list") << false << "" << enter << 4 << "" << 0 << "";
     QTest::newRow("operation's code")
         << true << "1" << enter << -1 << "СТ-100; Сварка; Готовая продукция" << 1 << "10";
     QTest::newRow("part of a mark")

@@ -152,12 +152,19 @@ QStringList KeyEntryTest::expected() const {
                     "join accounts_dep.izdel g on g.id=o.i_id join accounts_dep.vid_oper v "
                     "on v.id=o.vid where g.marka='%3' and v.vid='%4'")
                 .arg(dayOff_ ? 2 : 1)
-                .arg(r.shift == 3 ? "1.2" : r.shift == 4 ? "1.5" : "1")
+                .arg(r.shift == 3   ? "1.2"
+                     : r.shift == 4 ? "1.5"
+                                    : "1")
                 .arg(QString::fromUtf8(r.mark), QString::fromUtf8(r.kind)));
-        lines << QStringList{QString::number(r.shift), QString::fromUtf8(r.worker),
-                             QString::fromUtf8(r.mark), QString::fromUtf8(r.kind),
-                             QString::number(r.quantity), QString::number(r.rejects),
-                             QString::number(r.hours), QString::number(r.colour), price}
+        lines << QStringList{QString::number(r.shift),
+                             QString::fromUtf8(r.worker),
+                             QString::fromUtf8(r.mark),
+                             QString::fromUtf8(r.kind),
+                             QString::number(r.quantity),
+                             QString::number(r.rejects),
+                             QString::number(r.hours),
+                             QString::number(r.colour),
+                             price}
                      .join(' ');
     }
     return lines;
@@ -193,7 +200,8 @@ void KeyEntryTest::busiestDay() {
                     QCOMPARE(kb.focused(), Form11->Edit1);
                     if (numbers) {
                         kb.type(fixture::scalar(
-                            QString("select id from accounts_dep.person where fio='%1'").arg(name)));
+                            QString("select id from accounts_dep.person where fio='%1'")
+                                .arg(name)));
                         kb.press(Qt::Key_Return);
                     } else {
                         // his name's first letters until the list stands on him
