@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libpq-dev
+# qt6-charts-dev's CMake files need libqt6opengl6-dev, which that package does not pull in
+PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libpq-dev
           libxlsxwriter-dev qt6-translations-l10n fonts-liberation2 postgresql
           postgresql-client poppler-utils unzip libbenchmark-dev xdg-utils pgbouncer mold)
 

@@ -24,12 +24,14 @@
 #include "refdata/worker_editor.h"
 #include "refdata/workers_list.h"
 #include "reports/heading_window.h"
+#include "reports/month_charts.h"
 #include "reports/reports_window.h"
 #include "timesheet/calendar_window.h"
 #include "timesheet/closed_months_window.h"
 #include "timesheet/household_entry.h"
 #include "timesheet/household_list.h"
 #include "timesheet/piece_timesheet.h"
+#include "timesheet/production_calendar.h"
 #include "timesheet/timesheet_by_time.h"
 #include "ui/dialogs.h"
 #include "ui/focus_style.h"
@@ -217,6 +219,19 @@ void createForms(const QStringList& params) {
     make<TForm31>();
     make<TForm32>();
     make<TForm33>();
+    make<TForm34>();
+    // the month's charts shade the days off of the production calendar, which stands above
+    // the reports
+    reports::monthDaysOff() = [](int year, int month) {
+        const QDate first(year, month, 1);
+        const QDate last = first.addMonths(1).addDays(-1);
+        data::Query calendar(DataModule6->ADO_DB);
+        const timesheet::DaysOff off = timesheet::readDaysOff(calendar, first, last);
+        QList<bool> days;
+        for (QDate d = first; d <= last; d = d.addDays(1))
+            days << off.isOff(d);
+        return days;
+    };
     // the household entry picks from the reference lists, which stand above the timesheets
     timesheet::entryPicks().worker = []() -> std::optional<timesheet::Picked> {
         if (const auto worker = Form5->ShowPick(24))

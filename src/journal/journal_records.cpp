@@ -15,21 +15,13 @@ namespace {
 void restoreRecNo(data::Query& q, int rec) {
     if (rec >= 1 && rec <= q.recordCount()) q.setRecNo(rec);
 }
-} // namespace
 
-void TForm1::Button1Click() {
-    currentQuery();
-    Form11->openForNew(DateT->date(), CurShift, CBox1->isChecked());
-}
-
-void TForm1::Button2Click() {
-    data::Query& q = currentQuery();
-    const int rec = q.recNo();
-    if (q.isEmpty()) return;
+// The current record of a journal query as the editor takes it.
+journal::ShiftRecord currentRecord(const data::Query& q, int shift) {
     journal::ShiftRecord r;
     r.id = int(q.asInt("id"));
     r.day = q.asDate("data");
-    r.shift = CurShift;
+    r.shift = shift;
     r.worker = int(q.asInt("w_id"));
     r.workerName = q.asText("fio");
     r.product = int(q.asInt("i_id"));
@@ -43,8 +35,36 @@ void TForm1::Button2Click() {
     r.hours = q.asInt("time");
     r.colour = q.asText("color");
     r.seen = journal::seenRecord(q);
-    Form11->openForChange(r, CBox1->isChecked());
+    return r;
+}
+} // namespace
+
+void TForm1::Button1Click() {
+    currentQuery();
+    Form11->openForNew(DateT->date(), CurShift, CBox1->isChecked());
+}
+
+void TForm1::Button2Click() {
+    data::Query& q = currentQuery();
+    const int rec = q.recNo();
+    if (q.isEmpty()) return;
+    Form11->openForChange(currentRecord(q, CurShift), CBox1->isChecked());
     restoreRecNo(q, rec);
+}
+
+void TForm1::N31Click() {
+    // a new record: the rights and the month's state of "Добавить"
+    if (!Button1->isEnabled()) return;
+    data::Query& q = currentQuery();
+    if (q.isEmpty()) {
+        ui::message(QStringLiteral("Выберите в журнале запись, которую нужно повторить."),
+                    QStringLiteral("Повторить запись"), QMessageBox::Information);
+        return;
+    }
+    const journal::ShiftRecord source = currentRecord(q, CurShift);
+    Form11->openForRepeat(source, DateT->date(), CBox1->isChecked());
+    // the user's place stays on the record repeated
+    if (q.active()) q.locate(QStringLiteral("id"), source.id);
 }
 
 void TForm1::Button3Click() {

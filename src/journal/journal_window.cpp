@@ -93,6 +93,8 @@ void TForm1::build() {
     N23->setShortcut(Qt::Key_F2);
     N24 = records->addAction(QStringLiteral("&Удалить"));
     N24->setShortcut(Qt::Key_Delete);
+    N31 = records->addAction(QStringLiteral("&Повторить запись"));
+    N31->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     records->addSeparator();
     N25 = records->addAction(QStringLiteral("&Обновить"));
     N25->setShortcut(Qt::Key_F5);
@@ -316,9 +318,11 @@ void TForm1::build() {
     connect(N25, &QAction::triggered, Button8, &QPushButton::click);
     connect(N26, &QAction::triggered, this, ui::guard([this] { N26Click(); }));
     connect(N27, &QAction::triggered, this, ui::guard([this] { N27Click(); }));
+    connect(N31, &QAction::triggered, this, ui::guard([this] { N31Click(); }));
     connect(N28, &QAction::triggered, HistoryButton, &QPushButton::click);
     connect(N29, &QAction::triggered, DeletedButton, &QPushButton::click);
     follow(Button1, N22);
+    follow(Button1, N31); // a new record, under the same rights
     follow(Button2, N23);
     follow(Button3, N24);
     follow(Button8, N25);

@@ -77,6 +77,9 @@ public:
     QAction* N27; // "Месяц работника…"
     QAction* N28; // "История записи…" ("История")
     QAction* N29; // "Удалённые записи…" ("Удалённые")
+    // "Повторить запись" (Ctrl+D): a new record filled from the selected one, for the
+    // quantity to be typed
+    QAction* N31;
     QAction* N2;  // "Справочники"
     QAction* N1;  // "Рабочие"
     QAction* N3;  // "Изделия"
@@ -161,6 +164,7 @@ public slots:
     void N8Click();  // the overtime shift
     void N26Click(); // focus the search box
     void N27Click(); // the selected record's worker's month
+    void N31Click(); // repeat the selected record
     void EditFindChange();
 
 protected:

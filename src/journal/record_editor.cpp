@@ -11,10 +11,12 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <algorithm>
 #include <cmath>
 
@@ -43,18 +45,25 @@ TForm11::TForm11(QWidget* parent) : ui::Form(parent) {
     Edit7 = new QLineEdit(GroupBox1);
     Edit9 = new QLineEdit(GroupBox1);
     Button1 = new QPushButton(QStringLiteral("Запись"), this);
+    Button5 = new QPushButton(QStringLiteral("Записать и следующую"), this);
     Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    Button5->setToolTip(QStringLiteral("Записать и завести следующую запись этого работника "
+                                       "(Ctrl+Enter)"));
 
-    for (QLineEdit* e : {Edit1, Edit2, Edit7, Edit8, Edit9})
+    for (QLineEdit* e : {Edit7, Edit8, Edit9})
         e->setReadOnly(true);
     Edit1->setMinimumWidth(260);
     Edit1->setCursor(Qt::PointingHandCursor);
     Edit2->setCursor(Qt::PointingHandCursor);
-    Edit1->setToolTip(QStringLiteral("Выбор работника"));
-    Edit2->setToolTip(QStringLiteral("Выбор операции"));
+    // a number and Enter pick without the list; F4 (or a click) opens it
+    Edit1->setToolTip(QStringLiteral("Табельный номер или начало фамилии и Enter; F4 — список "
+                                     "работников"));
+    Edit2->setToolTip(QStringLiteral("Код операции или часть марки изделия и Enter; F4 — список "
+                                     "операций"));
     for (QPushButton* b : {Button3, Button4}) {
         b->setFixedWidth(32);
         b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus); // the boxes beside them open the lists from the keyboard
     }
     for (QLineEdit* e : {Edit3, Edit4, Edit5, Edit6})
         ui::wholeNumberBox(e);
@@ -67,21 +76,22 @@ TForm11::TForm11(QWidget* parent) : ui::Form(parent) {
         return l;
     };
     auto* g = new QGridLayout(GroupBox1);
-    g->addWidget(label(QStringLiteral("ФИО"), Button3), 0, 0);
+    g->addWidget(label(QStringLiteral("ФИО"), Edit1), 0, 0);
     g->addWidget(Edit1, 0, 1, 1, 4);
     g->addWidget(Button3, 0, 5);
-    g->addWidget(label(QStringLiteral("Операция"), Button4), 1, 0);
+    g->addWidget(label(QStringLiteral("Операция"), Edit2), 1, 0);
     g->addWidget(Edit2, 1, 1, 1, 4);
     g->addWidget(Button4, 1, 5);
+    // what every record needs first, the rejects (seldom any) last
     g->addWidget(label(QStringLiteral("Кол-во"), Edit3), 2, 0);
     g->addWidget(Edit3, 2, 1);
-    g->addWidget(label(QStringLiteral("Брак"), Edit4), 2, 2);
-    g->addWidget(Edit4, 2, 3);
-    g->addWidget(label(QStringLiteral("Время"), Edit6), 3, 0);
-    g->addWidget(Edit6, 3, 1);
+    g->addWidget(label(QStringLiteral("Время"), Edit6), 2, 2);
+    g->addWidget(Edit6, 2, 3);
     Label6->setBuddy(Edit5);
-    g->addWidget(Label6, 3, 2);
-    g->addWidget(Edit5, 3, 3);
+    g->addWidget(Label6, 3, 0);
+    g->addWidget(Edit5, 3, 1);
+    g->addWidget(label(QStringLiteral("Брак"), Edit4), 3, 2);
+    g->addWidget(Edit4, 3, 3);
     g->addWidget(label(QStringLiteral("Дата"), DTimeP), 4, 0);
     g->addWidget(DTimeP, 4, 1);
     g->addWidget(label(QStringLiteral("Цена база"), Edit8), 5, 0);
@@ -91,18 +101,23 @@ TForm11::TForm11(QWidget* parent) : ui::Form(parent) {
     g->addWidget(label(QStringLiteral("Сумма"), Edit9), 6, 2);
     g->addWidget(Edit9, 6, 3);
 
-    layOutWithButtons(GroupBox1, {Button1, Button2});
+    layOutWithButtons(GroupBox1, {Button1, Button5, Button2});
 
-    setTabOrder(Button3, Button4);
-    setTabOrder(Button4, Edit3);
-    setTabOrder(Edit3, Edit4);
-    setTabOrder(Edit4, Edit6);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, Edit6);
     setTabOrder(Edit6, Edit5);
-    setTabOrder(Edit5, DTimeP);
+    setTabOrder(Edit5, Edit4);
+    setTabOrder(Edit4, DTimeP);
     setTabOrder(DTimeP, Button1);
-    setTabOrder(Button1, Button2);
-    for (QLineEdit* e : {Edit1, Edit2, Edit7, Edit8, Edit9})
+    setTabOrder(Button1, Button5);
+    setTabOrder(Button5, Button2);
+    for (QLineEdit* e : {Edit7, Edit8, Edit9})
         e->setFocusPolicy(Qt::ClickFocus);
+    // what the user types over a picked worker or operation is a number to look up, until
+    // Enter picks it
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { workerTyped_ = true; });
+    connect(Edit2, &QLineEdit::textEdited, this, [this] { operTyped_ = true; });
 
     for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
                        static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit6)})
@@ -112,6 +127,14 @@ TForm11::TForm11(QWidget* parent) : ui::Form(parent) {
         connect(e, &QLineEdit::textChanged, this, ui::guard([this] { showSum(); }));
     connect(Button1, &QPushButton::clicked, this, ui::guard([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, ui::guard([this] { Button2Click(); }));
+    connect(Button5, &QPushButton::clicked, this, ui::guard([this] { Button5Click(); }));
+    // Ctrl+Enter, on the main keyboard or the keypad
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return),
+          QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter))})
+        connect(new QShortcut(key, this), &QShortcut::activated, Button5, [this] {
+            if (Button5->isVisible() && Button5->isEnabled()) Button5->click();
+        });
     connect(Button3, &QPushButton::clicked, this, ui::guard([this] { Button3Click(); }));
     connect(Button4, &QPushButton::clicked, this, ui::guard([this] { Button4Click(); }));
     updateColourBox();
@@ -124,10 +147,32 @@ bool TForm11::isPainting(const QString& text) {
 }
 
 void TForm11::FormActivate() {
-    Button3->setFocus();
+    (StartBox ? StartBox : Edit1)->setFocus();
 }
 
 bool TForm11::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == Edit1 || watched == Edit2)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool worker = watched == Edit1;
+        const bool typed = worker ? workerTyped_ : operTyped_;
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           mods == Qt::NoModifier;
+        // Tab over a typed number picks it too, so that it is never left unpicked
+        const bool tab = key->key() == Qt::Key_Tab && mods == Qt::NoModifier && typed &&
+                         !static_cast<QLineEdit*>(watched)->text().trimmed().isEmpty();
+        const bool list = (key->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+                          (key->key() == Qt::Key_Down && mods == Qt::AltModifier);
+        if (enter || tab || list) {
+            ui::run([&] {
+                if (list)
+                    worker ? pickWorker(QString()) : pickOperation(QString());
+                else
+                    worker ? takeWorker() : takeOperation();
+            });
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease && (watched == Edit1 || watched == Edit2)) {
         if (watched == Edit1)
             ui::run([this] { Button3Click(); });
@@ -176,6 +221,11 @@ void TForm11::openForNew(const QDate& day, int shift, bool dayOff) {
         box->clear();
     Edit4->setText(QStringLiteral("0"));
     Edit6->setText(QStringLiteral("0"));
+    // nothing of the last record stays behind the emptied boxes
+    WorkerId = 0;
+    OperId = 0;
+    ProductId = 0;
+    Stage = 0;
     Price = 0;
     BasePrice = 0;
     RecordId = 0;
@@ -185,7 +235,36 @@ void TForm11::openForNew(const QDate& day, int shift, bool dayOff) {
     updateColourBox();
     setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
     Tag = ui::NewRow;
+    workerTyped_ = false;
+    operTyped_ = false;
+    StartBox = Edit1;
     ui::showModal(this);
+}
+
+void TForm11::showRecord(const journal::ShiftRecord& r) {
+    workerTyped_ = false;
+    operTyped_ = false;
+    WorkerId = r.worker;
+    ProductId = r.product;
+    OperId = r.operation;
+    Stage = r.stage;
+    Price = r.price;
+    Edit1->setText(r.workerName.trimmed());
+    Edit2->setText(
+        r.mark.trimmed() + "; " + r.kind.trimmed() + "; " +
+        (r.stage == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки")));
+    // "Цена база" shows the record's operation, its lowest norm price
+    BasePrice = DataModule6
+                    ->lookup("select min(price) as cena from accounts_dep.norm where o_id=" +
+                                 integer(OperId),
+                             "cena")
+                    .toDouble();
+    Edit7->setText(general(round4(Price)));
+    Edit8->setText(general(round4(BasePrice)));
+    const bool painting = isPainting(r.kind);
+    Edit5->setText(painting ? r.colour : QString());
+    Edit5->setEnabled(painting);
+    Label6->setEnabled(painting);
 }
 
 void TForm11::openForChange(const journal::ShiftRecord& r, bool dayOff) {
@@ -195,33 +274,54 @@ void TForm11::openForChange(const journal::ShiftRecord& r, bool dayOff) {
     Seen = r.seen;
     Shift = r.shift;
     DayOff = dayOff;
-    WorkerId = r.worker;
-    ProductId = r.product;
-    OperId = r.operation;
-    Stage = r.stage;
-    Price = r.price;
     DTimeP->setDate(r.day);
-    Edit1->setText(r.workerName.trimmed());
-    Edit2->setText(
-        r.mark.trimmed() + "; " + r.kind.trimmed() + "; " +
-        (r.stage == 0 ? QStringLiteral("Готовая продукция") : QStringLiteral("Заготовки")));
+    showRecord(r);
     Edit3->setText(r.quantity.trimmed());
     Edit4->setText(r.rejects.trimmed());
     Edit6->setText(integer(r.hours));
-    // "Цена база" shows the record's operation, its lowest norm price
-    BasePrice = DataModule6
-                    ->lookup("select min(price) as cena from accounts_dep.norm where o_id=" +
-                                 integer(OperId),
-                             "cena")
-                    .toDouble();
-    Edit7->setText(general(round4(Price)));
-    Edit8->setText(general(round4(BasePrice)));
     showSum();
-    const bool painting = isPainting(r.kind);
-    Edit5->setText(painting ? r.colour : QString());
-    Edit5->setEnabled(painting);
-    Label6->setEnabled(painting);
+    StartBox = Edit1;
     ui::showModal(this);
+}
+
+void TForm11::openForRepeat(const journal::ShiftRecord& r, const QDate& day, bool dayOff) {
+    setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
+    Tag = ui::NewRow;
+    RecordId = 0;
+    Seen = {};
+    Shift = r.shift;
+    DayOff = dayOff;
+    DTimeP->setDate(day);
+    showRecord(r);
+    // the colour too is typed afresh: the same one on the same day would be the same record
+    Edit5->clear();
+    Edit3->clear();
+    Edit4->clear();
+    Edit6->setText(integer(r.hours));
+    showSum();
+    StartBox = Edit3;
+    ui::showModal(this);
+}
+
+void TForm11::prepareNext() {
+    // the focus leaves the numbers first: leaving them fills empty ones with 0
+    StartBox = Edit2;
+    Edit2->setFocus();
+    setWindowTitle(QStringLiteral("Заведение новой позиции (11)"));
+    Tag = ui::NewRow;
+    RecordId = 0;
+    Seen = {};
+    OperId = 0;
+    ProductId = 0;
+    Stage = 0;
+    Price = 0;
+    BasePrice = 0;
+    for (QLineEdit* box : {Edit2, Edit3, Edit5, Edit7, Edit8, Edit9})
+        box->clear();
+    operTyped_ = false;
+    Edit4->setText(QStringLiteral("0"));
+    Edit6->setText(QStringLiteral("0"));
+    updateColourBox();
 }
 
 namespace {
@@ -258,6 +358,8 @@ constexpr qint64 SmallintMax = 32767;     // smallint columns
 
 std::optional<journal::RecordInput> TForm11::readInput() {
     const bool painting = isPainting(Edit2->text());
+    // an empty "Брак" is no rejects
+    if (Edit4->text().trimmed().isEmpty()) Edit4->setText(QStringLiteral("0"));
     // the empty boxes by their labels, in the order of the window
     QStringList empty;
     const std::pair<QLineEdit*, const char*> boxes[] = {{Edit1, "ФИО"},    {Edit2, "Операция"},
@@ -269,6 +371,22 @@ std::optional<journal::RecordInput> TForm11::readInput() {
     if (!empty.isEmpty()) {
         ui::error(QStringLiteral("Все поля должны быть заполнены! Не заполнено: %1.")
                       .arg(empty.join(QStringLiteral(", "))));
+        return std::nullopt;
+    }
+    // a number typed and never picked names nobody yet: the record would go to whoever was
+    // picked before
+    if (workerTyped_) {
+        ui::error(QStringLiteral("Работник «%1» не выбран: введите табельный номер или начало "
+                                 "фамилии и нажмите Enter.")
+                      .arg(Edit1->text().trimmed()));
+        Edit1->setFocus();
+        return std::nullopt;
+    }
+    if (operTyped_) {
+        ui::error(QStringLiteral("Операция «%1» не выбрана: введите код операции или часть марки "
+                                 "изделия и нажмите Enter.")
+                      .arg(Edit2->text().trimmed()));
+        Edit2->setFocus();
         return std::nullopt;
     }
     journal::RecordInput r;
@@ -313,9 +431,20 @@ std::optional<journal::RecordInput> TForm11::readInput() {
 }
 
 void TForm11::Button1Click() {
+    if (!Save()) return;
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
+        e->clear();
+    close();
+}
+
+void TForm11::Button5Click() {
+    if (Save()) prepareNext();
+}
+
+bool TForm11::Save() {
     const std::optional<journal::RecordInput> input = readInput();
-    if (!input) return;
-    if (!ui::confirmFarDate(input->day)) return; // the input stays for the date to be mended
+    if (!input) return false;
+    if (!ui::confirmFarDate(input->day)) return false; // the input stays for the date to be mended
     data::Query& control = DataModule6->Control;
     timesheet::ClosedMonth closed;
     int dayHours = -1;
@@ -333,14 +462,12 @@ void TForm11::Button1Click() {
         if (result == journal::WriteResult::RecordChanged)
             Seen = journal::currentRecord(control, RecordId);
         ui::error(journal::refusalText(result, closed, dayHours));
-        return;
+        return false;
     }
     // saved, though the answer was lost with the connection: the user hears which it was
     if (result != journal::WriteResult::Written) ui::error(journal::refusalText(result));
     DataModule6->H_Tabel_1.close();
     DataModule6->H_Tabel_2.close();
     DataModule6->H_Tabel_3.close();
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
-        e->clear();
-    close();
+    return true;
 }

@@ -45,9 +45,13 @@ public:
     ~TForm11() override;
 
     QGroupBox* GroupBox1; // "Закрыто мастером"
-    QLineEdit* Edit1;     // "ФИО", read-only; a click opens the worker pick
+    // "ФИО": a personnel number (or the start of a name) and Enter pick the worker; a click
+    // or F4 opens the workers list
+    QLineEdit* Edit1;
     QPushButton* Button3; // "..." worker pick
-    QLineEdit* Edit2;     // "Операция", read-only; a click opens the operation pick
+    // "Операция": an operation's code (or a part of a mark) and Enter pick it; a click or F4
+    // opens the operations list
+    QLineEdit* Edit2;
     QPushButton* Button4; // "..." operation pick
     QLineEdit* Edit3;     // "Кол-во"
     QLineEdit* Edit6;     // "Время"
@@ -59,6 +63,7 @@ public:
     QLineEdit* Edit7;     // "Цена итог"
     QLineEdit* Edit9;     // "Сумма"
     QPushButton* Button1; // "Запись"
+    QPushButton* Button5; // "Записать и следующую" (Ctrl+Enter)
     QPushButton* Button2; // "Отмена"
 
     int WorkerId = 0;
@@ -81,6 +86,11 @@ public:
     void openForNew(const QDate& day, int shift, bool dayOff);
     // "Изменить": the record, shown modally.
     void openForChange(const journal::ShiftRecord& record, bool dayOff);
+    // "Повторить запись": a new record of the day filled from record (worker, operation,
+    // product, shift, hours, price), its quantity and rejects empty, the focus in "Кол-во".
+    void openForRepeat(const journal::ShiftRecord& record, const QDate& day, bool dayOff);
+    // The box that takes the focus when the window is shown or a list over it closes.
+    QWidget* StartBox = nullptr;
 
     // True when an operation text names a painting operation.
     static bool isPainting(const QString& text);
@@ -91,6 +101,12 @@ public:
     void FormActivate() override;
     // Enables the colour box for painting operations, clears and disables it otherwise.
     void updateColourBox();
+    // Checks and writes the record as "Запись" does; true when it is saved. A refusal is told
+    // and the input stays.
+    bool Save();
+    // After a save: a new record for the same worker, day and shift, the rest as "Добавить"
+    // leaves it, the focus on the operation.
+    void prepareNext();
     // "Цена итог", "Цена база" and "Сумма" from Price, the operations query and the quantity.
     void Recompute();
     // "Сумма": (quantity - rejects) x price, in roubles and kopecks.
@@ -101,9 +117,27 @@ public slots:
     void Button2Click(); // cancel
     void Button3Click(); // worker pick
     void Button4Click(); // operation pick
+    void Button5Click(); // save, then the next record of the worker
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The worker or operation typed (a number, or the start of a name or mark): the one it
+    // finds, or the list searching for it (the whole list for nothing typed); the focus then
+    // moves on to the next box to fill.
+    void pickWorker(const QString& typed);
+    void pickOperation(const QString& typed);
+    // Enter in the worker or operation box: what was typed is picked; what was picked stays and
+    // the focus moves on.
+    void takeWorker();
+    void takeOperation();
+
+private:
+    // The record's worker and operation with their prices, as a change or a repeat shows them.
+    void showRecord(const journal::ShiftRecord& record);
+    // Typed over the picked worker or operation and not picked yet.
+    bool workerTyped_ = false;
+    bool operTyped_ = false;
 };
 
 extern TForm11* Form11;

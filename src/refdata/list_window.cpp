@@ -1,6 +1,5 @@
 #include "refdata/list_window.h"
 
-#include "data/sql_text.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
@@ -76,15 +75,13 @@ void SearchWindow::Button4Click() {
 }
 
 void SearchWindow::Edit1Change() {
-    const QString typed = Edit1->text();
     data::Query& rows = list();
-    if (search_.blankShowsAll ? typed.trimmed().isEmpty() : typed.isEmpty()) {
+    const QString filter = searchFilter(search_, Edit1->text());
+    if (filter.isEmpty()) {
         rows.setFiltered(false);
         return;
     }
-    rows.setFilter(search_.field + QStringLiteral(" like '") +
-                   (search_.anywhere ? QStringLiteral("%") : QString()) +
-                   data::sql::escaped(typed) + QStringLiteral("%'"));
+    rows.setFilter(filter);
     rows.setFiltered(true);
 }
 

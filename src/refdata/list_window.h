@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/query.h"
+#include "refdata/list_search.h"
 #include "ui/form.h"
 
 class QKeyEvent;
@@ -25,18 +26,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool centreOnScreen = false;
-};
-
-// How a list's search box filters its rows: "<field> like '<typed>%'", or with anywhere
-// "<field> like '%<typed>%'". The typed text's apostrophes are doubled.
-struct Search {
-    QString field;
-    bool anywhere = false;
-    // A box holding nothing but blanks shows every row (otherwise only an empty box does).
-    bool blankShowsAll = false;
-    // The box takes nothing but typed characters, Backspace, editing shortcuts and the
-    // window's keys: its cursor keys and Delete do nothing. Up and Down always move the list.
-    bool typingOnly = true;
 };
 
 // A searchable list: the grid over the search box over a row of buttons with "Выход" apart

@@ -40,20 +40,22 @@ TForm4::TForm4(QWidget* parent) : refdata::ListWindow(parent) {
         data::sql::byName(QStringLiteral("vid_oper.vid")) + QStringLiteral(", oper.naimen"));
 
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    DBGrid1->addColumn("id", QStringLiteral("Код"), 60, right);
     DBGrid1->addNameColumn("marka", QStringLiteral("Марка"), 160);
     DBGrid1->addNameColumn("vid", QStringLiteral("Опреция"), 220);
     DBGrid1->addColumn("cena", QStringLiteral("Цена (min)"), 90, right);
     DBGrid1->addColumn("nmn", QStringLiteral("Вид"), 150);
     DBGrid1->addColumn("norma", QStringLiteral("Нормы (шт.)"), 90, right);
-    for (const char* hidden : {"id", "i_id", "oper_vid"}) {
+    for (const char* hidden : {"i_id", "oper_vid"}) {
         DBGrid1->addColumn(hidden, QString::fromLatin1(hidden), 60);
         DBGrid1->setColumnVisible(hidden, false);
     }
     refdata::Search search{QStringLiteral("marka")};
     search.anywhere = true;
     search.blankShowsAll = true;
+    search.numberField = QStringLiteral("id");
     setList(DataModule6->Oper, search);
-    Edit1->setPlaceholderText(QStringLiteral("Поиск по марке"));
+    Edit1->setPlaceholderText(QStringLiteral("Поиск по марке или коду"));
     Button5 = new QPushButton(QStringLiteral("Excel"), this);
     CheckBox1 = new QCheckBox(QStringLiteral("Цены"), this);
     layOut(CheckBox1, Button5);
@@ -67,7 +69,7 @@ void TForm4::ShowBrowse() {
     showBrowse();
 }
 
-std::optional<refdata::PickedOperation> TForm4::ShowPick(int operId) {
+std::optional<refdata::PickedOperation> TForm4::ShowPick(int operId, const QString& typed) {
     Tag = 1;
     Picked.reset();
     data::Query& oper = DataModule6->Oper;
@@ -80,7 +82,12 @@ std::optional<refdata::PickedOperation> TForm4::ShowPick(int operId) {
     oper.setFiltered(false);
     if (operId == 0 || !oper.locate("id", operId)) oper.first();
     pickButtons();
-    ui::showModal(this);
+    Edit1->setText(typed); // searches
+    if (!typed.trimmed().isEmpty() && oper.recordCount() == 1)
+        handBack(); // the one operation it finds
+    else
+        ui::showModal(this);
+    Edit1->clear();
     setDefaultButton(Button1);
     Edit1->setVisible(false);
     oper.setFiltered(false);

@@ -35,8 +35,11 @@ public:
     // Browse mode, from the menu "Справочники" → "Цены".
     void ShowBrowse();
     // Pick mode for the shift record editor, on the operation operId (the first row for 0);
-    // the operation chosen, none when the list was left without a choice.
-    std::optional<refdata::PickedOperation> ShowPick(int operId = 0);
+    // the operation chosen, none when the list was left without a choice. With typed (an
+    // operation's code or a part of a mark), the operation it alone finds is chosen without
+    // the list; otherwise the list opens searching for it.
+    std::optional<refdata::PickedOperation> ShowPick(int operId = 0,
+                                                     const QString& typed = QString());
     std::optional<refdata::PickedOperation> Picked;
 
 public slots:

@@ -17,10 +17,13 @@ TForm5::TForm5(QWidget* parent) : refdata::ListWindow(parent) {
     setWindowTitle(QStringLiteral("Список рабочих"));
     setDialogBorder(620, 520);
 
-    DBGrid1->addNameColumn("fio", QStringLiteral("ФИО"), 290);
-    DBGrid1->addNameColumn("s_staffpos_hl", QStringLiteral("Должность"), 290);
-    setList(DataModule6->Workers, {QStringLiteral("fio")});
-    Edit1->setPlaceholderText(QStringLiteral("Поиск по ФИО"));
+    DBGrid1->addColumn("id", QStringLiteral("Таб. №"), 60, Qt::AlignRight | Qt::AlignVCenter);
+    DBGrid1->addNameColumn("fio", QStringLiteral("ФИО"), 260);
+    DBGrid1->addNameColumn("s_staffpos_hl", QStringLiteral("Должность"), 260);
+    refdata::Search search{QStringLiteral("fio")};
+    search.numberField = QStringLiteral("id");
+    setList(DataModule6->Workers, search);
+    Edit1->setPlaceholderText(QStringLiteral("Поиск по ФИО или табельному номеру"));
     layOut();
 }
 
@@ -28,7 +31,7 @@ void TForm5::ShowBrowse() {
     showBrowse();
 }
 
-std::optional<refdata::PickedWorker> TForm5::ShowPick(int tag) {
+std::optional<refdata::PickedWorker> TForm5::ShowPick(int tag, const QString& typed) {
     Tag = tag;
     Picked.reset();
     data::Query& workers = DataModule6->Workers;
@@ -37,7 +40,12 @@ std::optional<refdata::PickedWorker> TForm5::ShowPick(int tag) {
     Edit1->setVisible(true);
     Edit1->clear();
     workers.setFiltered(false);
-    ui::showModal(this);
+    Edit1->setText(typed); // searches
+    if (!typed.isEmpty() && workers.recordCount() == 1)
+        handBack(); // the one worker it finds
+    else
+        ui::showModal(this);
+    Edit1->clear();
     workers.close();
     return Picked;
 }

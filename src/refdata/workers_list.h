@@ -23,8 +23,10 @@ public:
     // Browse mode, from the menu "Справочники" → "Рабочие".
     void ShowBrowse();
     // Pick mode: tag 1 for the shift record editor, 24 for the household-works entry
-    // window. The worker chosen, none when the list was left without a choice.
-    std::optional<refdata::PickedWorker> ShowPick(int tag);
+    // window. The worker chosen, none when the list was left without a choice. With typed (a
+    // personnel number or the start of a name), the worker it alone finds is chosen without
+    // the list; otherwise the list opens searching for it.
+    std::optional<refdata::PickedWorker> ShowPick(int tag, const QString& typed = QString());
     std::optional<refdata::PickedWorker> Picked;
 
 public slots:

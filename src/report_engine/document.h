@@ -5,6 +5,7 @@
 #include "report_engine/layout.h"
 
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 #include <vector>
@@ -12,7 +13,8 @@
 namespace report {
 
 struct Element {
-    enum class Kind : quint8 { Fill, Text, Line };
+    // An Image (a chart) is Document::images[font], scaled into rect.
+    enum class Kind : quint8 { Fill, Text, Line, Image };
     Kind kind = Kind::Text;
     Align align = Align::Left;
     LineStyle style = LineStyle::Solid;
@@ -41,6 +43,7 @@ struct Document {
     QString title;
     PageSetup page;
     std::vector<Font> fonts;
+    std::vector<QImage> images;
     std::vector<Page> pages;
 
     int pageCount() const { return int(pages.size()); }

@@ -82,6 +82,12 @@ void paintPage(QPainter& painter, const Document& doc, int pageIndex, double pxP
                              QPointF(e.rect.right() * pxPerMm, e.rect.bottom() * pxPerMm));
             break;
         }
+        case Element::Kind::Image:
+            if (e.font < doc.images.size()) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                painter.drawImage(px(e.rect), doc.images[e.font]);
+            }
+            break;
         case Element::Kind::Text: {
             if (e.font != currentFont) {
                 currentFont = e.font;

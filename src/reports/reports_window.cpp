@@ -3,6 +3,7 @@
 #include "data/data_module.h"
 #include "data/texts.h"
 #include "reports/layouts.h"
+#include "reports/month_charts.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/progress_caption.h"
@@ -62,13 +63,15 @@ TForm18::TForm18(QWidget* parent) : ui::Form(parent) {
     Button1 = new QPushButton(QStringLiteral("Детальный отчет по рабочим"), this);
     Button3 = new QPushButton(QStringLiteral("Детальный отчет по продукции"), this);
     Button6 = new QPushButton(QStringLiteral("Excel"), this);
+    Button7 = new QPushButton(QStringLiteral("Месяц в графиках"), this);
+    Button7->setToolTip(QStringLiteral("Месяц даты «с»: штуки и суммы по дням, суммы по рабочим"));
     Button5 = new QPushButton(QStringLiteral("Выход"), this);
     setCancelButton(Button5);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(RadioGroup1);
     layout->addWidget(GroupBox1);
-    for (QPushButton* b : {Button4, Button2, Button1, Button3, Button6})
+    for (QPushButton* b : {Button4, Button2, Button1, Button3, Button6, Button7})
         layout->addWidget(b);
     layout->addSpacing(8);
     layout->addWidget(Button5);
@@ -91,6 +94,7 @@ TForm18::TForm18(QWidget* parent) : ui::Form(parent) {
     connect(Button4, &QPushButton::clicked, this, ui::guard([this] { Button4Click(); }));
     connect(Button5, &QPushButton::clicked, this, ui::guard([this] { Button5Click(); }));
     connect(Button6, &QPushButton::clicked, this, ui::guard([this] { Button6Click(); }));
+    connect(Button7, &QPushButton::clicked, this, ui::guard([this] { Button7Click(); }));
 }
 
 TForm18::~TForm18() = default;
@@ -147,6 +151,11 @@ void TForm18::Button6Click() {
     ui::ProgressCaption caption(Button6);
     reports::exportProducts(*XLS_Rep, period(), productKind(),
                             [&](int written, int total) { caption.show(written, total); });
+}
+
+void TForm18::Button7Click() {
+    // the month the period begins in, whatever its end
+    Form34->ShowMonth(period().from, productKind());
 }
 
 bool TForm18::periodInOrder() {

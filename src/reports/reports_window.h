@@ -31,6 +31,7 @@ public:
     QPushButton* Button1; // "Детальный отчет по рабочим"
     QPushButton* Button3; // "Детальный отчет по продукции"
     QPushButton* Button6; // "Excel", "Excel (r из N)" while it writes
+    QPushButton* Button7; // "Месяц в графиках": the month of "с", for every role
     QPushButton* Button5; // "Выход"
 
     // The printed reports, each with the query its layout owns.
@@ -53,6 +54,7 @@ public slots:
     void Button4Click();
     void Button5Click();
     void Button6Click();
+    void Button7Click();
 
 private:
     // False, after saying so, when "с" lies after "по": such a period holds nothing, and an

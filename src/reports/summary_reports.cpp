@@ -104,6 +104,12 @@ PrintedReport::PrintedReport(data::Connection& connection, const QString& sql,
 }
 
 void openForPeriod(data::Query& query, const Period& period, ProductKind kind) {
+    setForPeriod(query, period, kind);
+    ui::BusyCursor busy;
+    query.open();
+}
+
+void setForPeriod(data::Query& query, const Period& period, ProductKind kind) {
     query.close();
     query.setParam(QStringLiteral("data1"), period.from);
     query.setParam(QStringLiteral("data2"), period.to);
@@ -120,8 +126,6 @@ void openForPeriod(data::Query& query, const Period& period, ProductKind kind) {
         query.setFiltered(false);
         break;
     }
-    ui::BusyCursor busy;
-    query.open();
 }
 
 QString reportTitle(const QString& prefix, const Period& period) {

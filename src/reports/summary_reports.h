@@ -46,6 +46,8 @@ struct PrintedReport {
 
 // Sets the period, sets the kind's filter afresh (off for all kinds) and opens the query.
 void openForPeriod(data::Query& query, const Period& period, ProductKind kind);
+// The same without opening: for statements sent together (data::openTogether).
+void setForPeriod(data::Query& query, const Period& period, ProductKind kind);
 
 // The prefix followed by "01.01.2024 по 01.02.2024".
 QString reportTitle(const QString& prefix, const Period& period);

@@ -931,7 +931,8 @@ void RecordsTest::typedQuantity() {
     Form1->Button1Click();
     QCOMPARE(text, shown);
     QVERIFY(hintShown);
-    QCOMPARE(focus, tab ? static_cast<QWidget*>(Form11->Edit4) : Form11->Edit3);
+    // Tab goes on from "Кол-во" to "Время"
+    QCOMPARE(focus, tab ? static_cast<QWidget*>(Form11->Edit6) : Form11->Edit3);
     QCOMPARE(s.texts(), QStringList());
     QCOMPARE(fixture::scalar("select string_agg(kol_vo::text, ' ') from accounts_dep.smena"),
              shown);

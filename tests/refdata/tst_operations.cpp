@@ -74,7 +74,9 @@ void OperationsTest::browse() {
         QStringList titles;
         for (int i = 0; i < Form4->DBGrid1->columnCount(); ++i)
             if (!Form4->DBGrid1->isColumnHidden(i)) titles << Form4->DBGrid1->column(i).title;
-        QCOMPARE(titles, (QStringList{"Марка", "Опреция", "Цена (min)", "Вид", "Нормы (шт.)"}));
+        // the code first: typed in the record editor, it picks the operation
+        QCOMPARE(titles,
+                 (QStringList{"Код", "Марка", "Опреция", "Цена (min)", "Вид", "Нормы (шт.)"}));
         // an operation without norm rows is not listed
         QCOMPARE(column(Form4->DBGrid1, "id"), (QStringList{"1", "4", "2"}));
         QCOMPARE(column(Form4->DBGrid1, "cena"), (QStringList{"10", "7", "20"}));
@@ -95,7 +97,7 @@ void OperationsTest::namesTakeSpareWidth() {
         QTRY_VERIFY(g->shownWidth("marka") > base("marka"));
         QVERIFY(g->shownWidth("vid") > base("vid"));
         int shown = 0;
-        for (const char* f : {"marka", "vid", "cena", "nmn", "norma"})
+        for (const char* f : {"id", "marka", "vid", "cena", "nmn", "norma"})
             shown += g->shownWidth(f);
         QCOMPARE(shown, g->viewport()->width());
         QCOMPARE(g->shownWidth("norma"), base("norma")); // the last column keeps its width

@@ -536,17 +536,18 @@ void SummaryReportsTest::workbookWithoutFolder() {
 
 void SummaryReportsTest::roles_data() {
     QTest::addColumn<QString>("text");
-    // Button1 Button2 Button3 Button4 Button6 RadioGroup1, then the chosen kind
+    // Button1 Button2 Button3 Button4 Button6 RadioGroup1 Button7 ("Месяц в графиках", for
+    // every role), then the chosen kind
     QTest::addColumn<QString>("enabled");
     QTest::addColumn<int>("kind");
     QTest::newRow("full access") << "7093"
-                                 << "111111" << 0;
+                                 << "1111111" << 0;
     QTest::newRow("data entry") << "plovnik"
-                                << "001001" << 0;
+                                << "0010011" << 0;
     QTest::newRow("report only") << "fenlo"
-                                 << "001000" << 1;
+                                 << "0010001" << 1;
     QTest::newRow("read-only") << "tavrel"
-                               << "111111" << 0;
+                               << "1111111" << 0;
 }
 
 // Each role logs in, opens "Сводные отчеты" from the journal and finds what it may use;
@@ -563,7 +564,7 @@ void SummaryReportsTest::roles() {
         s.onModal(Form18, [&] {
             for (QWidget* w :
                  QList<QWidget*>{Form18->Button1, Form18->Button2, Form18->Button3, Form18->Button4,
-                                 Form18->Button6, Form18->RadioGroup1})
+                                 Form18->Button6, Form18->RadioGroup1, Form18->Button7})
                 actual += w->isEnabled() ? u'1' : u'0';
             chosen = Form18->RadioGroup1->ItemIndex();
             setPeriod(Jan1, Feb1);
