@@ -46,13 +46,8 @@ QString record(const QString& day, int shift, int worker, int hours) {
 // Fills the record editor for a new record of Сидоров as the picks do, with quantity typed,
 // and presses "Записать".
 void saveNewRecord(const QString& quantity) {
-    Form11->Edit1->setText("Сидоров С.С.");
-    Form11->WorkerId = 3;
-    Form11->Edit2->setText("операция");
-    Form11->OperId = 1;
-    Form11->ProductId = 101;
-    Form11->Price = 12.5;
-    Form11->updateColourBox();
+    fixture::pickInEditor({.worker = 3, .name = "Сидоров С.С.", .price = 12.5,
+                           .operationText = "операция"});
     Form11->Edit3->setText(quantity);
     Form11->Edit4->setText("0");
     Form11->Edit6->setText("1");

@@ -7,6 +7,7 @@
 #include "journal/journal_window.h"
 #include "journal/record_editor.h"
 #include "testdb.h"
+#include "windows.h"
 #include "ui/dialogs.h"
 
 #include <QDateEdit>
@@ -78,13 +79,7 @@ void VersionEndTest::editorFinishedFirst() {
     inJournal([&] {
         ui::Script s;
         s.onModal(Form11, [&] {
-            Form11->Edit1->setText("Иванов И.И.");
-            Form11->WorkerId = 1;
-            Form11->Edit2->setText("СТ-100; Сварка; Готовая продукция");
-            Form11->OperId = 1;
-            Form11->ProductId = 101;
-            Form11->Price = 10;
-            Form11->updateColourBox();
+            fixture::pickInEditor();
             Form11->Edit3->setText("17");
             Form11->Edit6->setText("8");
             newerCopyStarted();

@@ -198,13 +198,7 @@ void FastEntryTest::saveAndNext() {
     int tagAfterSave = 0;
     const auto fill = [] {
         // the picks by their lists, as they hand back
-        Form11->WorkerId = 2;
-        Form11->Edit1->setText("Петров П.П.");
-        Form11->OperId = 1;
-        Form11->ProductId = 101;
-        Form11->Price = 10;
-        Form11->Edit2->setText("СТ-100; Сварка; Готовая продукция");
-        Form11->updateColourBox();
+        fixture::pickInEditor({.worker = 2, .name = "Петров П.П."});
         Form11->Edit6->setText("8");
     };
     const auto boxes = [] {

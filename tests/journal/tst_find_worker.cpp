@@ -217,13 +217,12 @@ void FindWorkerTest::totalsFollowChanges() {
                 .split(u' ');
         QCOMPARE(op.size(), 2);
         s.onModal(Form11, [&] {
-            Form11->Edit1->setText("Ковалёв Е.И.");
-            Form11->WorkerId = int(worker);
-            Form11->Edit2->setText("операция");
-            Form11->OperId = op[0].toInt();
-            Form11->ProductId = op[1].toInt();
-            Form11->Price = 12.34;
-            Form11->updateColourBox();
+            fixture::pickInEditor({.worker = worker,
+                                   .name = "Ковалёв Е.И.",
+                                   .operation = op[0].toLongLong(),
+                                   .product = op[1].toLongLong(),
+                                   .price = 12.34,
+                                   .operationText = "операция"});
             Form11->Edit3->setText("7");
             Form11->Edit4->setText("1");
             Form11->Edit6->setText("1");

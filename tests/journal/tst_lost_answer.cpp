@@ -14,6 +14,7 @@
 #include "refdata/reference_writes.h"
 #include "data/row_check.h"
 #include "testdb.h"
+#include "windows.h"
 #include "timesheet/closed_months.h"
 #include "timesheet/household_entry.h"
 #include "timesheet/household_list.h"
@@ -46,12 +47,7 @@ journal::RecordInput welding(qint64 worker = 1, int hours = 8) {
 
 // The editor filled as picking Иванов and welding, 10 pieces in 8 hours, does.
 void fillWelding(TForm11* f) {
-    f->Edit1->setText("Иванов И.И.");
-    f->WorkerId = 1;
-    f->Edit2->setText("СТ-100; Сварка; Готовая продукция");
-    f->OperId = 1;
-    f->ProductId = 101;
-    f->Price = 10;
+    fixture::pickInEditor();
     f->Edit3->setText("10");
     f->Edit6->setText("8");
 }

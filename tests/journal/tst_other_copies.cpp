@@ -420,13 +420,7 @@ void OtherCopiesTest::refusedListenerIsQuiet() {
     QVERIFY(!DataModule6->Changes.listening());
     // the program works as before: a record through the editor, the version check's tick
     script.onModal(Form11, [] {
-        Form11->Edit1->setText("Иванов И.И.");
-        Form11->WorkerId = 1;
-        Form11->Edit2->setText("СТ-100; Сварка; Готовая продукция");
-        Form11->OperId = 1;
-        Form11->ProductId = 101;
-        Form11->Price = 10;
-        Form11->updateColourBox();
+        fixture::pickInEditor();
         Form11->Edit3->setText("10");
         Form11->Edit4->setText("0");
         Form11->Edit6->setText("8");

@@ -43,16 +43,20 @@ struct Entry {
     QDate day = March5;
 };
 
+// The entry's worker and operation put into the open editor as their lists hand them back.
+void pick(const Entry& e) {
+    fixture::pickInEditor({.worker = e.worker,
+                           .name = e.name,
+                           .operation = e.oper,
+                           .product = e.product,
+                           .price = e.price,
+                           .operationText = e.operText});
+}
+
 // Fills the open editor as the picks and the user would, and presses "Запись".
 void fill(const Entry& e) {
     TForm11* f = Form11;
-    f->Edit1->setText(e.name);
-    f->WorkerId = e.worker;
-    f->Edit2->setText(e.operText);
-    f->OperId = e.oper;
-    f->ProductId = e.product;
-    f->Price = e.price;
-    f->updateColourBox();
+    pick(e);
     f->Edit3->setText(e.qty);
     f->Edit4->setText(e.rejects);
     f->Edit6->setText(e.hours);
@@ -901,13 +905,7 @@ void RecordsTest::typedQuantity() {
         Entry e;
         e.qty = QString();
         TForm11* f = Form11;
-        f->Edit1->setText(e.name);
-        f->WorkerId = e.worker;
-        f->Edit2->setText(e.operText);
-        f->OperId = e.oper;
-        f->ProductId = e.product;
-        f->Price = e.price;
-        f->updateColourBox();
+        pick(e);
         f->Edit6->setText(e.hours);
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f));
