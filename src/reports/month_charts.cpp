@@ -118,13 +118,25 @@ QChart* dayChart(const reports::MonthFigures& m, bool money) {
     return chart;
 }
 
-// Bars per worker, the most money at the top. With rowHeight (pixels at 96 dots an inch) the
-// names and sums are made small enough for every row to keep its name.
+// Makes the names of the workers' chart small enough for every row (rowHeight pixels at 96
+// dots an inch) to keep its label: a label that does not fit its row is left out of the axis
+// altogether.
+void fitWorkerRows(QChart* chart, double rowHeight) {
+    const QList<QAbstractAxis*> axes = chart->axes(Qt::Vertical);
+    auto* y = axes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis*>(axes.first());
+    if (!y || rowHeight <= 0) return;
+    static const double points = QBarCategoryAxis().labelsFont().pointSizeF();
+    QFont f = y->labelsFont();
+    f.setPointSizeF(std::min(points, rowHeight * 0.62 * 72 / 96));
+    y->setLabelsFont(f);
+}
+
+// Bars per worker, the most money at the top, each row named by the worker and the month's
+// sum in roubles and kopecks.
 QChart* workersChart(const reports::MonthFigures& m, double rowHeight = 0) {
     QChart* chart = emptyChart(QStringLiteral("Сумма за месяц по рабочим, р."));
     auto* set = new QBarSet(QStringLiteral("Сумма, р."));
     set->setColor(WorkColour);
-    set->setLabelColor(Qt::white);
     QStringList names;
     double top = 0;
     // a category axis runs upwards: the least first
@@ -132,36 +144,24 @@ QChart* workersChart(const reports::MonthFigures& m, double rowHeight = 0) {
         const double v = m.workers[i].kopecks / 100.0;
         *set << v;
         top = std::max(top, v);
-        names << m.workers[i].name;
+        names << m.workers[i].name + QStringLiteral("  ") +
+                     reports::moneyText(m.workers[i].kopecks);
     }
     auto* series = new QHorizontalBarSeries;
     series->append(set);
     series->setBarWidth(0.75);
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
-    series->setLabelsFormat(QStringLiteral("@value"));
-    series->setLabelsPrecision(9);
     chart->addSeries(series);
     auto* y = new QBarCategoryAxis;
     y->append(names);
     y->setTruncateLabels(false); // the names whole
-    if (rowHeight > 0) {
-        // a name that does not fit its row is left out of the axis altogether
-        QFont f = y->labelsFont();
-        const double points = std::min(f.pointSizeF(), rowHeight * 0.62 * 72 / 96);
-        f.setPointSizeF(points);
-        y->setLabelsFont(f);
-        QFont lf = set->labelFont();
-        lf.setPointSizeF(std::min(lf.pointSizeF(), points));
-        set->setLabelFont(lf);
-    }
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+    fitWorkerRows(chart, rowHeight);
     auto* x = new QValueAxis;
     x->setRange(0, top > 0 ? top * 1.05 : 1);
     x->setLabelFormat(QStringLiteral("%.0f"));
     x->applyNiceNumbers();
-    chart->addAxis(y, Qt::AlignLeft);
     chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(y);
     series->attachAxis(x);
     return chart;
 }
@@ -206,6 +206,7 @@ TForm34::TForm34(QWidget* parent) : ui::Form(parent) {
     DayPieces = new QChartView(this);
     DayMoney = new QChartView(this);
     Workers = new QChartView(this);
+    Workers->installEventFilter(this);
     for (QChartView* v : {DayPieces, DayMoney, Workers}) {
         v->setRenderHint(QPainter::Antialiasing);
         v->setFocusPolicy(Qt::NoFocus);
@@ -292,8 +293,22 @@ void TForm34::Read() {
     setChart(DayPieces, dayChart(Figures, false));
     setChart(DayMoney, dayChart(Figures, true));
     setChart(Workers, workersChart(Figures));
+    fitOnScreen();
     LabelTotals->setText(Figures.workers.isEmpty() ? QStringLiteral("За этот месяц записей нет.")
                                                    : totalsText(Figures));
+}
+
+// The rows of the view's height less the title and the value axis, as on the page.
+void TForm34::fitOnScreen() {
+    if (Workers->chart())
+        fitWorkerRows(Workers->chart(), (Workers->height() - 90.0) /
+                                            std::max<qsizetype>(1, Figures.workers.size()));
+}
+
+bool TForm34::eventFilter(QObject* watched, QEvent* event) {
+    // the workers' view laid out anew: its rows have another height
+    if (watched == Workers && event->type() == QEvent::Resize) fitOnScreen();
+    return ui::Form::eventFilter(watched, event);
 }
 
 report::Document TForm34::document() const {

@@ -52,7 +52,11 @@ public slots:
     void Button2Click();
     void Button3Click();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitOnScreen();
     bool reading_ = false; // the month's boxes set from code: no reading per box
 };
 
