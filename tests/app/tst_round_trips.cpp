@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QtTest>
 #include <functional>
 #include <map>
@@ -580,6 +581,12 @@ void RoundTripsTest::typedValuesTravelAsParameters() {
     Form1->DateT->setDate(QDate(2024, 3, 7));
     Form1->DateTCloseUp();
     Form1->RadioButton1->setChecked(true);
+    if (window == "entry") {
+        // the entry's key, which the program writes as a number of its own, far from the hours
+        // typed: the sequence moved on, and the key the session kept dropped with a new session
+        fixture::exec("select setval(pg_get_serial_sequence('accounts_dep.fatigue', 'id'), 1000)");
+        DataModule6->ADO_DB.open();
+    }
     ui::Script s;
     relay->startRecording();
     if (window == "record") {
@@ -620,8 +627,12 @@ void RoundTripsTest::typedValuesTravelAsParameters() {
     QCOMPARE(s.texts(), QStringList());
     const fixture::CuttingProxy::Sent sent = relay->recorded();
     QVERIFY(!sent.statements.isEmpty());
+    // as a word of its own: the numbers the program writes itself (a lock key, say) may hold the
+    // same digits inside them
+    const QRegularExpression word("(?<![\\w.])" + QRegularExpression::escape(typed) +
+                                  "(?![\\w.])");
     for (const QString& statement : sent.statements)
-        QVERIFY2(!statement.contains(typed), qPrintable(statement));
+        QVERIFY2(!statement.contains(word), qPrintable(statement));
     QVERIFY(sent.values.contains(typed.toUtf8()));
 }
 
