@@ -223,6 +223,35 @@ Filter Filter::parse(const QString& text) {
     return f;
 }
 
+Filter Filter::textMatch(const QString& field, const QString& text, bool anywhere) {
+    Filter f;
+    f.root_ = std::make_unique<Node>();
+    f.root_->kind = Node::Like;
+    f.root_->field = field;
+    f.root_->like =
+        likeExpression((anywhere ? QStringLiteral("%") : QString()) + text + QStringLiteral("%"));
+    return f;
+}
+
+Filter Filter::numberOr(const QString& field, qint64 number, Filter other) {
+    auto equal = std::make_unique<Node>();
+    equal->field = field;
+    equal->op = QStringLiteral("=");
+    equal->value = double(number);
+    if (!other.root_) {
+        Filter f;
+        f.root_ = std::move(equal);
+        return f;
+    }
+    auto either = std::make_unique<Node>();
+    either->kind = Node::Or;
+    either->left = std::move(equal);
+    either->right = std::move(other.root_);
+    Filter f;
+    f.root_ = std::move(either);
+    return f;
+}
+
 bool Filter::empty() const {
     return !root_;
 }

@@ -21,6 +21,13 @@ public:
     Filter(Filter&&) noexcept;
     Filter& operator=(Filter&&) noexcept;
 
+    // Filters the program makes from what a user typed, never read as filter text (so an
+    // apostrophe or "or" typed is only a character): the field's text begins with the pattern
+    // typed (anywhere: holds it; "%" and "_" in it are LIKE's wildcards); and the field's number
+    // equal to number, or other.
+    static Filter textMatch(const QString& field, const QString& text, bool anywhere);
+    static Filter numberOr(const QString& field, qint64 number, Filter other);
+
     bool matches(const Lookup& lookup) const;
     bool empty() const;
 

@@ -307,9 +307,12 @@ bool Query::locate(const QString& field, const QVariant& value) {
 }
 
 void Query::setFilter(const QString& text) {
-    Filter parsed = Filter::parse(text);
-    filterText_ = text;
-    filter_ = std::move(parsed);
+    setFilter(Filter::parse(text), text);
+}
+
+void Query::setFilter(Filter filter, const QString& description) {
+    filterText_ = description;
+    filter_ = std::move(filter);
     if (filtered_ && active()) {
         rebuildVisible();
         emit reset();

@@ -91,6 +91,8 @@ public:
 
     // Client-side filter, e.g. "fio like 'Ив%'" or "o_id=12".
     void setFilter(const QString& text);
+    // A filter the program made (data::Filter::textMatch), with the text filter() shows for it.
+    void setFilter(Filter filter, const QString& description);
     const QString& filter() const { return filterText_; }
     void setFiltered(bool on);
     bool filtered() const { return filtered_; }

@@ -2,12 +2,14 @@
 // and by a row's number when the box holds nothing but digits.
 #pragma once
 
+#include "data/filter.h"
+
 #include <QString>
 
 namespace refdata {
 
-// "<field> like '<typed>%'", or with anywhere "<field> like '%<typed>%'"; the typed text's
-// apostrophes are doubled.
+// The rows whose field begins with the typed text (anywhere: holds it), letter case aside; "%"
+// and "_" typed are LIKE's wildcards.
 struct Search {
     QString field;
     bool anywhere = false;
@@ -22,6 +24,6 @@ struct Search {
 };
 
 // The filter the typed text sets on the list; empty when the list shows every row.
-QString searchFilter(const Search& search, const QString& typed);
+data::Filter searchFilter(const Search& search, const QString& typed);
 
 } // namespace refdata

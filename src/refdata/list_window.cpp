@@ -76,12 +76,12 @@ void SearchWindow::Button4Click() {
 
 void SearchWindow::Edit1Change() {
     data::Query& rows = list();
-    const QString filter = searchFilter(search_, Edit1->text());
-    if (filter.isEmpty()) {
+    data::Filter filter = searchFilter(search_, Edit1->text());
+    if (filter.empty()) {
         rows.setFiltered(false);
         return;
     }
-    rows.setFilter(filter);
+    rows.setFilter(std::move(filter), search_.field + QStringLiteral(": ") + Edit1->text());
     rows.setFiltered(true);
 }
 

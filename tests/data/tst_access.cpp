@@ -3,10 +3,12 @@
 #include "app/app.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
+#include "data/filter.h"
 #include "data/result_rows.h"
 #include "data/sql_text.h"
 #include "testdb.h"
 #include "ui/dialogs.h"
+#include "windows.h"
 
 #include <QtTest>
 
@@ -20,6 +22,8 @@ private slots:
     void statementRunsOnceWhateverItHolds();
     void filter_data();
     void filter();
+    void typedSearch_data();
+    void typedSearch();
     void badFilterNamesPosition();
     void likeByWholeCharacters_data();
     void likeByWholeCharacters();
@@ -188,6 +192,39 @@ void AccessTest::filter() {
     QCOMPARE(q.recordCount(), names.size());
     q.setFiltered(false);
     QCOMPARE(q.recordCount(), 4);
+    q.close();
+}
+
+void AccessTest::typedSearch_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("anywhere");
+    QTest::addColumn<qint64>("number"); // 0: by the name only
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("start") << "пе" << false << qint64(0) << QStringList{"Петров П.П."};
+    QTest::newRow("anywhere") << "ов " << true << qint64(0)
+                              << QStringList{"Иванов И.И.", "Петров П.П.", "Сидоров С.С."};
+    QTest::newRow("apostrophe") << "О'Н" << false << qint64(0) << QStringList{"О'Нил Д.Р."};
+    QTest::newRow("wildcard") << "_ванов" << false << qint64(0) << QStringList{"Иванов И.И."};
+    // what a user types is never read as filter text
+    QTest::newRow("filter words") << "' or fio like '" << true << qint64(0) << QStringList{};
+    QTest::newRow("number or name") << "С" << false << qint64(2)
+                                    << QStringList{"Петров П.П.", "Сидоров С.С."};
+}
+
+void AccessTest::typedSearch() {
+    QFETCH(QString, typed);
+    QFETCH(bool, anywhere);
+    QFETCH(qint64, number);
+    QFETCH(QStringList, names);
+    data::Query& q = dm->Workers;
+    q.close();
+    q.open();
+    data::Filter f = data::Filter::textMatch("fio", typed, anywhere);
+    if (number > 0) f = data::Filter::numberOr("id", number, std::move(f));
+    q.setFilter(std::move(f), typed);
+    q.setFiltered(true);
+    QCOMPARE(fixture::column(q, "fio"), names);
+    q.setFiltered(false);
     q.close();
 }
 
