@@ -222,16 +222,17 @@ void createForms(const QStringList& params) {
     make<TForm34>();
     // the month's charts shade the days off of the production calendar, which stands above
     // the reports
-    reports::monthDaysOff() = [](int year, int month) {
-        const QDate first(year, month, 1);
-        const QDate last = first.addMonths(1).addDays(-1);
-        data::Query calendar(DataModule6->ADO_DB);
-        const timesheet::DaysOff off = timesheet::readDaysOff(calendar, first, last);
-        QList<bool> days;
-        for (QDate d = first; d <= last; d = d.addDays(1))
-            days << off.isOff(d);
-        return days;
-    };
+    reports::monthDaysOff() = {
+        [](const QDate& first, const QDate& last) {
+            return timesheet::calendarStatement(first, last);
+        },
+        [](data::Query& rows, const QDate& first, const QDate& last) {
+            const timesheet::DaysOff off = timesheet::takeDaysOff(rows);
+            QList<bool> days;
+            for (QDate d = first; d <= last; d = d.addDays(1))
+                days << off.isOff(d);
+            return days;
+        }};
     // the household entry picks from the reference lists, which stand above the timesheets
     timesheet::entryPicks().worker = []() -> std::optional<timesheet::Picked> {
         if (const auto worker = Form5->ShowPick(24))

@@ -2,6 +2,7 @@
 
 #include "data/query.h"
 #include "data/sql_text.h"
+#include "data/texts.h"
 
 #include <QMap>
 #include <algorithm>
@@ -34,9 +35,9 @@ qint64 MonthFigures::kopecks() const {
     return sum;
 }
 
-std::function<QList<bool>(int, int)>& monthDaysOff() {
-    static std::function<QList<bool>(int, int)> reader;
-    return reader;
+DaysOffReading& monthDaysOff() {
+    static DaysOffReading reading;
+    return reading;
 }
 
 MonthFigures readMonth(data::Connection& connection, int year, int month, ProductKind kind) {
@@ -45,17 +46,24 @@ MonthFigures readMonth(data::Connection& connection, int year, int month, Produc
     out.month = month;
     const QDate first(year, month, 1);
     const Period period{first, first.addMonths(1)};
-    data::Query days(connection), workers(connection);
+    const QDate last = period.to.addDays(-1);
+    data::Query days(connection), workers(connection), calendar(connection);
     days.setSql(DayFiguresStatement);
     workers.setSql(WorkersStatement);
-    data::ClosedOnExit closeDays{days}, closeWorkers{workers};
+    data::ClosedOnExit closeDays{days}, closeWorkers{workers}, closeCalendar{calendar};
     // the period and the kind as the reports take them (the kind a filter on the rows fetched)
     setForPeriod(days, period, kind);
     setForPeriod(workers, period, kind);
-    data::openTogether({&days, &workers});
+    QList<data::Query*> reads{&days, &workers};
+    const DaysOffReading& reading = monthDaysOff();
+    if (reading.statement && reading.take) {
+        calendar.setSql(reading.statement(first, last));
+        reads << &calendar;
+    }
+    data::openTogether(reads);
 
     QList<bool> off;
-    if (monthDaysOff()) off = monthDaysOff()(year, month);
+    if (reading.statement && reading.take) off = reading.take(calendar, first, last);
     for (QDate d = first; d < period.to; d = d.addDays(1)) {
         DayFigures f;
         f.day = d;
@@ -85,10 +93,7 @@ MonthFigures readMonth(data::Connection& connection, int year, int month, Produc
 }
 
 QString moneyText(qint64 kopecks) {
-    const QString sign = kopecks < 0 ? QStringLiteral("-") : QString();
-    const qint64 k = std::abs(kopecks);
-    return sign + QString::number(k / 100) + QLatin1Char('.') +
-           QStringLiteral("%1").arg(k % 100, 2, 10, QLatin1Char('0'));
+    return data::text::money(double(kopecks) / 100);
 }
 
 } // namespace reports

@@ -37,12 +37,18 @@ struct MonthFigures {
 // WorkersStatement; parameters data1 and data2.
 extern const QString DayFiguresStatement;
 
-// Which days of a month are off: set by the program from the production calendar; without
-// it Saturdays and Sundays.
-std::function<QList<bool>(int year, int month)>& monthDaysOff();
+// How the days off of a month are read, set by the program from the production calendar
+// (which stands above the reports): the statement of the period's calendar rows, sent with the
+// reports' statements, and which days those rows make off, from first to last. Without it,
+// Saturdays and Sundays.
+struct DaysOffReading {
+    std::function<QString(const QDate& first, const QDate& last)> statement;
+    std::function<QList<bool>(data::Query& rows, const QDate& first, const QDate& last)> take;
+};
+DaysOffReading& monthDaysOff();
 
-// Reads the month's figures for a kind of product: the reports' statements (two, sent
-// together), then the days off.
+// Reads the month's figures for a kind of product: the reports' two statements and the
+// calendar's, sent together.
 MonthFigures readMonth(data::Connection& connection, int year, int month, ProductKind kind);
 
 // Roubles and kopecks of a kopeck count: "1234.50".
